@@ -1,0 +1,386 @@
+// The D-sequent search engine: one object holds a whole run of either solver.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/lit_cube_set.h"
+#include "formula/console.h"
+#include "formula/cube_util.h"
+#include "formula/hsh_tbl.h"
+#include "formula/program.h"
+#include "formula/types.h"
+
+enum AlgState {
+  BACKTRACKING = 0,
+  BCP = 1,
+  BCP_CNFL = 2,
+  BPE = 3,
+  DECISION_MAKING = 4,
+  FINISH = 5,
+  RESOURCE_EXCEEDED = 6
+};
+
+enum CubeState : uint8_t { ACTIVE = 0, SATISFIED = 1, REDUNDANT = 2, CNFL_RED = 3 };
+
+enum CubeType { INITIAL = 0, Y_CUBE = 1, X_CUBE = 2, NONE = 3 };
+
+enum Branch { LEFT = 0, RIGHT = 1 };
+
+enum XvarDecMode {
+  XVAR_RAND = 0,
+  XVAR_TRIV = 1,
+  XVAR_MAX_ACT_SGNL_CUBES = 2,
+  XVAR_MAX_ACT_CUBES = 3,
+  XVAR_LIT_ACTIVITY = 4
+};
+
+enum YvarDecMode {
+  YVAR_RAND = 0,
+  YVAR_TRIV = 1,
+  YVAR_MAX_ACT_CUBES = 2,
+  YVAR_LIT_ACTIVITY3 = 3,
+  YVAR_LIT_ACTIVITY5 = 4
+};
+
+// One node of the search path.
+struct Node {
+  int var = 0;        // 1-based variable assigned here
+  bool lval = false;  // value of var on the LEFT branch
+  Branch branch = LEFT;
+  int left_ecube = -1;   // cube found empty on the left branch (or implying cube)
+  int right_ecube = -1;  // cube found empty on the right branch
+};
+
+struct VarState {
+  unsigned val : 2;  // 0 false, 1 true, 2 unassigned
+  unsigned xvar : 1;
+  unsigned in_sgnl_array : 1;
+};
+
+struct CubeInfo {
+  CubeState state = ACTIVE;
+  CubeType type = INITIAL;
+  unsigned signal : 1;
+  unsigned prim : 1;  // lunsk+: primary signal cube
+  int depth = 0;
+  CubeInfo() : signal(0), prim(0) {}
+};
+
+// The cube indices of the literal -v (index 0) or v (index 1) of a variable.
+inline int lit_sign_ind(int lit) { return lit > 0 ? 1 : 0; }
+
+class ExQuant {
+ public:
+  // ---- state (field order as documented for the engine) ----
+  DNF Act_dseqs;
+  std::vector<DNF> Left_dseqs;
+  DNF Sat_vars;
+  DNF Left_red_cubes;
+  std::vector<int> State_lit;
+  std::vector<LitCubeSet> Seqs_to_check0;
+  std::vector<LitCubeSet> Seqs_to_check1;
+  DNF Ping;
+  DNF Ped;
+  AlgState alg_state = DECISION_MAKING;
+  AlgState prev_alg_state = DECISION_MAKING;
+  int yvar_scan_start = 0;
+  bool yvar_mode = false;
+  std::vector<Node> Tree_path;
+  int curr_depth = -1;
+  int empty_cube_index = -1;
+  int bcp_mode = 0;
+  DNF F;
+  std::vector<int> Init_sgnl_cubes;
+  std::vector<int> Sgnl_ycubes;
+  DNF Sgnl_cubes_at_depth;
+  std::vector<int> Sgnl_xvars;
+  std::vector<int> Sgnl_yvars;
+  bool bcp_unsat = false;
+  bool bcp_solved = false;
+  int num_vars = 0;
+  int init_ncubes = 0;
+  int num_assgn_xvars = 0;
+  int num_assgn_yvars = 0;
+  int num_missing_vars = 0;
+  int num_sgnl_yvars = 0;
+  int num_sgnl_xvars = 0;
+  std::vector<int> Xvars;
+  std::vector<int> Yvars;
+  std::vector<int> Act_sgnl_cubes_cnt0;
+  std::vector<int> Act_sgnl_cubes_cnt1;
+  std::vector<int> Impl_queue;
+  std::vector<int> Unit_xcubes;
+  std::vector<int> Unit_ycubes;
+  std::vector<int> Last_cnfl_cubes;
+  DNF Lit_cubes0;
+  DNF Lit_cubes1;
+  std::vector<int> Lit_activity0;
+  std::vector<int> Lit_activity1;
+  DNF Sat_cubes;
+  std::vector<int> Bcp_check_cubes;
+  std::vector<int> Bcp_sgnl_cubes;
+  std::vector<VarState> Var_state;
+  std::vector<int> Assgn_depth;
+  std::vector<int> Red_cube_depth;
+  std::vector<int> Formula_size;
+  std::vector<CubeInfo> Cube_info;
+  std::vector<uint8_t> Noise;
+  int num_act_sgnl_cubes = 0;
+  int num_sgnl_cubes = 0;
+  // Counters are 64-bit: with the default D-sequent limit they outgrow 32 bits.
+  int64_t num_cnfls = 0;
+  int64_t num_xdecs = 0;
+  int64_t num_ydecs = 0;
+  int64_t num_resolutions = 0;
+  int64_t init_ycubes = 0;
+  int64_t num_ycubes = 0;
+  int64_t num_req_ycubes = 0;
+  int64_t max_num_ycubes = -1;
+  int64_t num_dseqs = 0;
+  // statistics counters
+  int64_t num_fwd_blocked_dseqs = 0;
+  int64_t num_bwd_blocked_dseqs = 0;
+  int64_t num_init_blocked_dseqs = 0;
+  int64_t num_expl_left_dseqs = 0;
+  int64_t num_sat_cube_dseqs = 0;
+  int64_t num_fcube_dseqs = 0;
+  int64_t num_nonconfl_nodes = 0;
+  int64_t num_hybrid_nodes = 0;
+  int64_t num_unsat_sat_dseqs = 0;
+  int64_t num_sat_unsat_dseqs = 0;
+  int64_t num_sat_sat_dseqs = 0;
+  int64_t num_res_xvars = 0;
+  int64_t num_res_yvars = 0;
+  int64_t num_res_xvars1 = 0;
+  int64_t num_res_yvars1 = 0;
+  int max_num_sgnl_cubes = 0;
+  bool verbose = false;
+  bool check_sgnl_ycube = false;
+  bool only_check_sgnl_ycube = false;
+  bool init_prot_phase = false;
+  bool ignore_wrong_yvars = false;
+  XvarDecMode xvar_dec_mode = XVAR_RAND;
+  YvarDecMode yvar_dec_mode = YVAR_RAND;
+  int64_t seed_value = 0;
+  int64_t max_num_dseqs = 0;
+  int Time_limit = 0;
+  bool prepr_mode = false;
+  bool prepr_bcp = false;
+  bool prepr_red = false;
+  bool keep_noise = false;
+  int64_t start_gcount = -1;
+  int64_t range_gcount = -1;
+  std::string out_root;
+  // Cubes that preprocessing reduced to free variables (or shrank by a
+  // target-forced assignment): they must stay in the result like Sgnl_ycubes.
+  std::vector<int> Prepr_ycubes;
+
+  // ---- engine state (init.cpp, state.cpp) ----
+  void init_solver_state();
+  Node &curr_node();
+  Node &var_node(int var_ind);
+  void initialize();
+  void form_Xvars_Yvars();
+  void set_init_counts();
+  void add_xvar_to_array(int var_ind);
+  void add_yvar_to_array(int var_ind);
+  void rem_yvar_from_array(int var_ind);
+  void squeeze_vars(std::vector<int> &Vars);
+  int distance(const CUBE &C1, const CUBE &C2);
+  bool is_xvar(int var) const { return Var_state[var - 1].xvar == 1; }
+  bool assigned(int var) const { return Var_state[var - 1].val < 2; }
+  // Occurrence list of a literal.
+  std::vector<int> &lit_cubes(int lit) { return lit > 0 ? Lit_cubes1[lit - 1] : Lit_cubes0[-lit - 1]; }
+  // Cubes whose D-sequent contains a literal.
+  LitCubeSet &seqs_to_check(int lit) {
+    return lit > 0 ? Seqs_to_check1[lit - 1] : Seqs_to_check0[-lit - 1];
+  }
+  // The left literal of a node, and the literal its variable now has.
+  static int left_lit(const Node &n) { return n.lval ? n.var : -n.var; }
+  int curr_lit(const Node &n) const { return Var_state[n.var - 1].val == 1 ? n.var : -n.var; }
+
+  // ---- search loop (loop.cpp) ----
+  int ds_kemvo();
+  void set_verbose();
+
+  // ---- search tree (tree.cpp) ----
+  void create_node(int cube_ind, int lit);
+  void make_node_assgn(int assgn);
+  void unassign_var(int depth);
+  void unassign_var(Node &n);
+  void delete_node(int &depth);
+  void drop_node(int &depth);
+  bool yvar_node(int depth);
+  void init_queue_dec_assgn(Node &n);
+  void add_dseqs_dec_node(int assgn);
+  void add_lit_presence(int cube_ind, const CUBE &dseq);
+  void remove_lit_presence(int cube_ind);
+  void update_lit_presence(int cube_ind, int lit, const CUBE &old_dseq, const CUBE &new_dseq);
+  void update_lit_activity(const CUBE &lits);
+  void decrease_lit_activity();
+  int max_cube_recovery_depth(const CUBE &lits);
+
+  // ---- decision making (decide.cpp) ----
+  AlgState dec_making_state_xvar();
+  AlgState dec_making_state_yvar();
+  int rand_xvar_assgn();
+  int triv_xvar_assgn();
+  int find_sgnl_xvar_assgn();
+  int find_xvar_assgn1();
+  int find_xvar_assgn2();
+  int rand_yvar_assgn();
+  int triv_yvar_assgn();
+  int find_yvar_assgn2();
+  int find_yvar_assgn3();
+  int find_yvar_assgn4();
+  int find_yvar_assgn5();
+  void switch_into_xvar_mode();
+  void update_var_mode();
+  int active_cube_count(const std::vector<int> &cubes);
+  void print_xvar_dec_mode();
+  void print_yvar_dec_mode();
+  void queue_decision(int lit);
+
+  // ---- unit cubes and propagation (propagate.cpp) ----
+  AlgState bcp_state();
+  int run_bcp();
+  int make_one_assignment(int lit, const std::vector<int> &L1, const std::vector<int> &L2);
+  void form_unit_xcube_queue();
+  void form_unit_ycube_queue();
+  void create_impl_var_node(int cube_ind, int lit);
+  bool unit_cube_assgn_xvar();
+  bool unit_cube_assgn_yvar();
+  void update_last_cnfl_cubes();
+  void print_bcp_assgn(int lit);
+  void print_bcp_unit_cube(int cube_ind);
+
+  // ---- conflicts and conflict cubes (conflict.cpp) ----
+  AlgState bcp_cnfl_state(std::vector<int> &restored);
+  void gen_cnfl_cube(CUBE &E, int &confl_jump_depth, int &sgnl_cube_depth, bool &noise, bool &prim);
+  int fnd_ecube_dpth(const CUBE &E);
+  int fnd_cnfl_jmp_dpth(int depth);
+  void add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim = false);
+  void undo_red_cubes(Node &n, std::vector<int> &restored);
+  void recover_sat_cubes(std::vector<int> &restored);
+  void add_unassgn_literal(CUBE &lits, Node &n);
+  void find_red_cubes_to_update(Node &n, std::vector<int> &out);
+  void recover_active_cubes(const std::vector<int> &cubes, std::vector<int> &restored);
+  void update_vars_cubes(Node &n, std::vector<int> &restored);
+  void init_queue_impl_assgn(Node &n, int cube_ind);
+  void add_cubes_to_protect(std::vector<int> &cands, const CUBE &lits);
+  void recover_prot_cubes(std::vector<int> &cands, int depth);
+  void recover_prot_cubes(Node &n, std::vector<int> &cands, int depth);
+
+  // ---- D-sequent records (dseq.cpp) ----
+  void set_new_act_dseq(int cube_ind, const CUBE &dseq, bool update);
+  void check_red_cube_in(int cube_ind, int lit, int depth, bool scores);
+  void check_sat_cube_in(int cube_ind, int lit);
+  void check_red_cube_out(int cube_ind);
+  void recover_active_cube(int cube_ind);
+  void find_candidate_red_cubes(std::vector<int> &out, const LitCubeSet &map);
+  void copy_lits(CUBE &out, const CUBE &dseq);
+  void seq_gen_red_cube1(CUBE &out, int lit);
+  void seq_gen_red_cube2(CUBE &out, int cube_ind, int lit);
+  void seq_gen_ecube(Node &n);
+  void proc_cubes_sat_rbranch(Node &n);
+  bool resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit);
+  int64_t total_num_res_dseqs() const;
+  int64_t num_blocked_cube_dseqs() const;
+
+  // ---- backtracking (backtrack.cpp) ----
+  AlgState backtrack_state_xvar();
+  AlgState backtrack_state_yvar();
+  AlgState bpe_state(std::vector<int> &restored);
+  bool update_dseqs_cubes(Node &n);
+  void form_left_red_cubes(Node &n, std::vector<int> &others);
+  void recover_active_cubes1(std::vector<int> &cubes, const std::vector<int> &partners);
+  void recover_sat_sgnl_cubes(std::vector<int> &cubes);
+  void update_sat_ycubes(std::vector<int> &cubes);
+  void finish_proc_sat_cubes();
+  void flip_branch(Node &n);
+  void confirm_active_cubes(const std::vector<int> &cubes, std::vector<int> &out, int depth);
+  bool check_spec_cond(Node &n);
+  void new_late_cubes(Node &n, const std::vector<int> &restored, std::vector<int> &out);
+  void make_cubes_red(Node &n, const std::vector<int> &cubes);
+
+  // ---- joining D-sequents (join.cpp) ----
+  void join_dseqs(Node &n);
+  void join_unsat_sat(Node &n);
+  void join_sat_unsat(Node &n, std::vector<int> &out);
+  void join_sat_sat(Node &n);
+  void rem_old_left_dseqs(int cube_ind, int var);
+  void finish_update_left_dseqs(int cube_ind);
+  void mark_sat_cubes(const std::vector<int> &cubes);
+  void compute_late_cubes(Node &n, std::vector<int> &out);
+  void proc_late_cubes(Node &n, const std::vector<int> &cubes);
+  void proc_missed_cubes(Node &n);
+
+  // ---- signal cubes (signal.cpp) ----
+  void increase_sgnl_cube_scores(int cube_ind);
+  void decrease_sgnl_cube_scores(int cube_ind);
+  int act_sgnl_cubes_cnt(int var_ind) const {
+    return Act_sgnl_cubes_cnt0[var_ind] + Act_sgnl_cubes_cnt1[var_ind];
+  }
+  void add_bcp_sgnl_cubes(int lit, int depth);
+  void confirm_sgnl_cubes(const std::vector<int> &cubes, std::vector<int> &R, int depth);
+  void revoke_sgnl_status();
+  void recover_sat_media_cubes();
+  void set_correct_cube_state(int cube_ind);
+  void set_new_sgnl_cube(int cube_ind, int depth);
+  int count_sgnl_cubes(const std::vector<int> &cubes);
+
+  // ---- cube protection (protect.cpp) ----
+  bool assgn_init_prot_cubes();
+  void form_init_prot_cubes();
+  bool protect_one_cube_lit(int cube_ind, int pos);
+  bool fnd_ping_cubes(int cube_ind, int &lit);
+  void update_prot_cube_info(int cube_ind, int pos, int prot);
+  void squeeze_Ped(int prot);
+  void extract_pair(int &cube_ind, int &pos, int prot);
+  void check_for_new_red_cubes(std::vector<int> &W);
+  void check_for_new_red_cubes1(std::vector<int> &W);
+  void find_new_protection(std::vector<int> &W, int prot);
+  void find_new_protection1(std::vector<int> &W, int prot);
+  bool recover_protection(int cube_ind, int depth, int &lit, int &red_depth);
+  void confirm_active_cubes1(const std::vector<int> &cubes, std::vector<int> &R, int depth);
+  // Makes an active signal cube redundant as blocked at lit, from red_depth on.
+  void make_blocked_cube_red(int cube_ind, int lit, int red_depth);
+
+  // ---- result and statistics (result.cpp) ----
+  void form_result(DNF &H);
+  void print_info(int n);
+  void print_stat();
+  void print_solver_state();
+  void print_prepr_results1();
+  void print_prepr_results2();
+  int real_num_assgn_int_vars();
+  void print_out_array(const std::string &path, const std::vector<int> &A);
+
+  // ---- trace printing (trace.cpp) ----
+  void print_lit(int lit);
+  void print_cube1(const CUBE &C, bool newline);
+  void print_cube(int cube_ind);
+  void print_dseq2(const CUBE &D, int i);
+  void print_dseq3(int cube_ind);
+  void print_Assgns_cut(const CUBE &C);
+  void print_Assgns_cut2(const CUBE &C);
+  void print_cube_state(int cube_ind, bool with_dseq);
+  void print_cube_state0(int cube_ind);
+  void print_sgnl_status(int cube_ind, bool show_depth, int indent);
+  void print_sgnl_cubes(bool active_only);
+  void print_alg_state(bool rule);
+  void print_tree_path();
+  void print_var_mode(int indent);
+
+  // ---- kemvo front end (dseq_program/) ----
+  void read_parameters(int argc, char **argv);
+  void print_descr();
+  bool check_init_sgnl_cubes();
+  void rem_sgnl_ycubes();
+  void check_yvars();
+  void rem_wrong_yvars();
+  int proc_unit_X_cubes(DNF &H);
+};

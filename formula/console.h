@@ -1,0 +1,33 @@
+// Console output, process time and failure reports.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// Prints v >= 0 in decimal with a comma between groups of three digits.
+void print_num_with_commas(int64_t v);
+
+// Prints fmt on standard output; "%m" takes the next value and prints it
+// with print_num_with_commas. Any other conversion is a programming error.
+void my_printf_values(const char *fmt, const int64_t *vals, int nvals);
+
+template <class... Args>
+void my_printf(const char *fmt, Args... args) {
+  const int64_t vals[] = {0, static_cast<int64_t>(args)...};
+  my_printf_values(fmt, vals + 1, static_cast<int>(sizeof...(Args)));
+}
+
+// User and system CPU time of the process so far, in seconds.
+void get_runtime(double &user, double &sys);
+
+// Step counter of the search loop, printed by every failure report.
+extern int64_t gcount;
+
+// Stops the program on a failed internal check: "<src>, line <line>, ",
+// "assertion failure", "gcount = ..." then the site's own lines (details),
+// and exits with the status of the program setting.
+[[noreturn]] void failure_report(const char *src, int line,
+                                 const std::function<void()> &details = {});
+
+// The first three lines of a failure report, for the few sites that go on
+// (or print more) after them.
+void failure_report_header(const char *src, int line);
