@@ -13,6 +13,9 @@
 #include "formula/program.h"
 #include "formula/types.h"
 
+namespace Minisat { class Solver; }
+typedef Minisat::Solver Msolver;
+
 enum AlgState {
   BACKTRACKING = 0,
   BCP = 1,
@@ -178,6 +181,20 @@ class ExQuant {
   // target-forced assignment): they must stay in the result like Sgnl_ycubes.
   std::vector<int> Prepr_ycubes;
 
+  // ---- state of the SAT-assisted program only ----
+  std::vector<int> Target_cubes;
+  std::deque<int> Prim_sgnl_cubes;
+  std::set<int> New_prim_cubes;
+  DNF Sol_cubes;
+  Msolver *Fslvr = nullptr;
+  std::vector<char> Is_xvar;
+  std::deque<int> Yas;
+  int64_t num_rem_bpoints = 0;
+  int64_t num_unrem_bpoints = 0;
+  int64_t num_gen_ycubes = 0;
+  int64_t max_gen_ycubes = -1;
+  int64_t max_gcount = -1;
+
   // ---- engine state (init.cpp, state.cpp) ----
   void init_solver_state();
   Node &curr_node();
@@ -317,6 +334,9 @@ class ExQuant {
   void compute_late_cubes(Node &n, std::vector<int> &out);
   void proc_late_cubes(Node &n, const std::vector<int> &cubes);
   void proc_missed_cubes(Node &n);
+  // A non-signal cube met where D-sequents are saved or joined: drops its
+  // D-sequent and gives it the state the current assignment implies.
+  void reset_unjoined_cube(int cube_ind);
 
   // ---- signal cubes (signal.cpp) ----
   void increase_sgnl_cube_scores(int cube_ind);
@@ -358,6 +378,8 @@ class ExQuant {
   void print_prepr_results2();
   int real_num_assgn_int_vars();
   void print_out_array(const std::string &path, const std::vector<int> &A);
+  // Writes H as a result file with num_vars; stops the program if it cannot.
+  void write_dnf_file(const DNF &H, const std::string &path);
 
   // ---- trace printing (trace.cpp) ----
   void print_lit(int lit);
@@ -382,5 +404,7 @@ class ExQuant {
   void rem_sgnl_ycubes();
   void check_yvars();
   void rem_wrong_yvars();
+  // Stops on an empty target list or an index outside F; drops repeats.
+  void check_target_indices(const std::string &path);
   int proc_unit_X_cubes(DNF &H);
 };

@@ -1,13 +1,14 @@
 // DIMACS CNF files, number-list files and array files.
 #pragma once
 #include <cstdio>
+#include <deque>
 #include <ostream>
 #include <string>
 #include "formula/types.h"
 
 // Reads a DIMACS formula: appends the kept clauses to F and sets nvars.
 // Returns 0 if every clause was clean, 1 if a clause had a repeated or a
-// complementary literal. Reading errors end the program.
+// complementary literal. Closes fp. Reading errors end the program.
 int read_dimacs1(FILE *fp, DNF &F, int &nvars);
 // Opens path (reporting a file that cannot be opened) and calls read_dimacs1.
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars);
@@ -31,5 +32,7 @@ bool write_array_file(const std::string &path, const std::vector<int> &A);
 
 // Elements separated by single blanks, no trailing blank or newline.
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v);
+// Each element followed by one blank.
+std::ostream &operator<<(std::ostream &os, const std::deque<int> &q);
 // The same list written with printf (for output that mixes with my_printf).
 void print_int_list(const std::vector<int> &v);

@@ -1,0 +1,107 @@
+// Checks of the target clauses and the free variables against the formula.
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/ExQuant.h"
+#include "formula/dimacs.h"
+
+namespace {
+
+bool var_in_range(int var, int num_vars) { return var >= 1 && var <= num_vars; }
+
+// Drops every repeated entry, keeping the first one in place.
+void drop_repeats(std::vector<int> &A) {
+  std::set<int> seen;
+  std::vector<int> kept;
+  for (int a : A)
+    if (seen.insert(a).second) kept.push_back(a);
+  A = kept;
+}
+
+// Flags (per variable) of the variables listed in Yvars; entries out of
+// range are left for the Y-variable check.
+std::vector<char> mark_yvars(const std::vector<int> &Yvars, int num_vars) {
+  std::vector<char> marks(num_vars, 0);
+  for (int var : Yvars)
+    if (var_in_range(var, num_vars)) marks[var - 1] = 1;
+  return marks;
+}
+
+// An empty cube counts as a Y-cube.
+bool is_ycube(const CUBE &C, const std::vector<char> &ymarks) {
+  for (int lit : C)
+    if (!ymarks[abs(lit) - 1]) return false;
+  return true;
+}
+
+}  // namespace
+
+void ExQuant::check_target_indices(const std::string &path) {
+  if (Init_sgnl_cubes.empty()) {
+    printf("%s holds no target clause\n", path.c_str());
+    exit(1);
+  }
+  for (int c : Init_sgnl_cubes) {
+    if (c >= 0 && c < (int)F.size()) continue;
+    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", c, path.c_str(),
+           static_cast<int>(F.size()));
+    exit(1);
+  }
+  drop_repeats(Init_sgnl_cubes);
+}
+
+bool ExQuant::check_init_sgnl_cubes() {
+  assert(Init_sgnl_cubes.size() > 0);
+  const std::vector<char> ymarks = mark_yvars(Yvars, num_vars);
+  for (int c : Init_sgnl_cubes) {
+    if (!is_ycube(F[c], ymarks)) continue;
+    failure_report_header("c1heck_sgnl", 41);
+    printf("assertion failure\n");
+    printf("initial cube signal cube F[%d] is an Y-cube\n", c);
+    print_int_list(F[c]);
+    printf(" 0\n");
+    return false;
+  }
+  return true;
+}
+
+void ExQuant::rem_sgnl_ycubes() {
+  assert(Init_sgnl_cubes.size() > 0);
+  const std::vector<char> ymarks = mark_yvars(Yvars, num_vars);
+  std::vector<int> kept;
+  for (int c : Init_sgnl_cubes) {
+    if (is_ycube(F[c], ymarks))
+      Sgnl_ycubes.push_back(c);
+    else
+      kept.push_back(c);
+  }
+  Init_sgnl_cubes = kept;
+}
+
+void ExQuant::check_yvars() {
+  std::vector<char> seen(num_vars, 0);
+  for (int var : Yvars) {
+    if (!var_in_range(var, num_vars)) {
+      printf("wrong Y-variable %d\n", var);
+      printf("num_vars = %d\n", num_vars);
+      exit(1);
+    }
+    if (seen[var - 1]) {
+      printf("variable %d occurs more than once\n", var);
+      exit(1);
+    }
+    seen[var - 1] = 1;
+  }
+}
+
+void ExQuant::rem_wrong_yvars() {
+  std::vector<int> kept;
+  for (int var : Yvars)
+    if (var_in_range(var, num_vars)) kept.push_back(var);
+  drop_repeats(kept);
+  Yvars = kept;
+}

@@ -1,0 +1,218 @@
+// D-sequent records: installing, indexing and dropping the D-sequent of a
+// cube, the state moves between ACTIVE, SATISFIED and REDUNDANT, and the
+// D-sequents built from the states of neighbouring cubes.
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/ExQuant.h"
+
+// Index of a literal in the literal marker tables: -v at v-1, v at num_vars+v-1.
+static int lit_mark_index(int lit, int num_vars) { return lit < 0 ? -lit - 1 : num_vars + lit - 1; }
+
+// Appends lit to out unless it is marked in the open generation of
+// hash_table_lits; marks it.
+static void add_unmarked_lit(CUBE &out, int lit, int num_vars) {
+  int ind = lit_mark_index(lit, num_vars);
+  if (hash_table_lits.marked(ind)) return;
+  hash_table_lits.mark(ind);
+  out.push_back(lit);
+}
+
+static void open_lit_generation() {
+  hash_table_lits.change_marker();
+  hash_table_lits.started_using();
+}
+
+// CNFL_RED is never assigned; where it could show up it counts as REDUNDANT.
+static bool redundant_or_above(CubeState s) { return s >= REDUNDANT; }
+
+void ExQuant::set_new_act_dseq(int cube_ind, const CUBE &dseq, bool update) {
+  assert((curr_depth == -1) || (Cube_info[cube_ind].signal == 1));
+  if (update) {
+    Node &n = curr_node();
+    assert(n.branch == RIGHT);
+    // The branch variable may already be unassigned here: take the right
+    // literal from the node, not from the variable's value.
+    update_lit_presence(cube_ind, -left_lit(n), Act_dseqs[cube_ind], dseq);
+  } else {
+    add_lit_presence(cube_ind, dseq);
+  }
+  Act_dseqs[cube_ind] = dseq;
+
+  if (num_dseqs % 100000 == 0) {
+    my_printf("number of D-sequents = %m\n", num_dseqs + 1);
+    my_printf(in_lunsk() ? "   number of ycubes = %m\n" : "   number of Y-cubes = %m\n", num_ycubes);
+    fflush(stdout);
+  }
+  num_dseqs++;
+
+  if (yvar_dec_mode == YVAR_LIT_ACTIVITY3 || yvar_dec_mode == YVAR_LIT_ACTIVITY5) {
+    update_lit_activity(dseq);
+    if (num_dseqs % 1000 == 0) decrease_lit_activity();
+  }
+}
+
+void ExQuant::check_red_cube_in(int cube_ind, int lit, int depth, bool scores) {
+  assert((curr_depth == -1) || (Cube_info[cube_ind].signal == 1));
+  CubeInfo &info = Cube_info[cube_ind];
+  if (info.state == ACTIVE && info.signal) {
+    num_act_sgnl_cubes--;
+    if (scores) decrease_sgnl_cube_scores(cube_ind);
+  }
+  info.state = REDUNDANT;
+  State_lit[cube_ind] = lit;
+  Red_cube_depth[cube_ind] = depth;
+}
+
+void ExQuant::check_sat_cube_in(int cube_ind, int lit) {
+  CubeInfo &info = Cube_info[cube_ind];
+  if (info.state == ACTIVE && info.signal) {
+    num_act_sgnl_cubes--;
+    decrease_sgnl_cube_scores(cube_ind);
+  }
+  info.state = SATISFIED;
+  State_lit[cube_ind] = lit;
+  Sat_cubes[curr_depth].push_back(cube_ind);
+  Red_cube_depth[cube_ind] = curr_depth;
+}
+
+void ExQuant::check_red_cube_out(int cube_ind) {
+  remove_lit_presence(cube_ind);
+  Act_dseqs[cube_ind].clear();
+}
+
+void ExQuant::recover_active_cube(int cube_ind) {
+  assert(cube_ind < (int) F.size());
+  assert(cube_ind < (int) Act_dseqs.size());
+  Act_dseqs[cube_ind].clear();
+  CubeInfo &info = Cube_info[cube_ind];
+  if (info.state == ACTIVE) return;
+  if (info.signal) {
+    num_act_sgnl_cubes++;
+    increase_sgnl_cube_scores(cube_ind);
+  }
+  info.state = ACTIVE;
+}
+
+void ExQuant::find_candidate_red_cubes(std::vector<int> &out, const LitCubeSet &map) {
+  for (int c : map.items())
+    if (Cube_info[c].state != ACTIVE) out.push_back(c);
+}
+
+void ExQuant::copy_lits(CUBE &out, const CUBE &dseq) {
+  for (int lit : dseq) add_unmarked_lit(out, lit, num_vars);
+}
+
+void ExQuant::seq_gen_red_cube1(CUBE &out, int lit) {
+  open_lit_generation();
+  for (int p : lit_cubes(-lit)) {
+    CubeState s = Cube_info[p].state;
+    if (s == ACTIVE) continue;
+    if (s == SATISFIED)
+      add_unmarked_lit(out, State_lit[p], num_vars);
+    else
+      copy_lits(out, Act_dseqs[p]);
+  }
+  hash_table_lits.done_using();
+}
+
+void ExQuant::seq_gen_red_cube2(CUBE &out, int cube_ind, int lit) {
+  open_lit_generation();
+  for (int p : lit_cubes(-lit)) {
+    int dist = distance(F[cube_ind], F[p]);
+    if (dist >= 2) continue;  // the resolvent on lit is a tautology
+    assert(dist == 1);
+    CubeState s = Cube_info[p].state;
+    if (s == SATISFIED) {
+      add_unmarked_lit(out, State_lit[p], num_vars);
+    } else if (redundant_or_above(s)) {
+      copy_lits(out, Act_dseqs[p]);
+    } else {
+      // An active partner leaves the cube unblocked: a D-sequent built
+      // without it would be unjustified.
+      failure_report("g2en_seqs", 133, [&] { print_cube_state(p, true); });
+    }
+  }
+  hash_table_lits.done_using();
+}
+
+void ExQuant::seq_gen_ecube(Node &n) {
+  int count = (n.left_ecube >= 0 ? 1 : 0) + (n.right_ecube >= 0 ? 1 : 0);
+  if (count == 0) return;
+  assert(count != 2);
+  num_hybrid_nodes++;
+
+  bool right = n.left_ecube < 0;
+  int ecube = right ? n.right_ecube : n.left_ecube;
+  int lit = right ? -left_lit(n) : left_lit(n);
+  if (!Cube_info[ecube].signal) return;
+
+  CUBE dseq;
+  seq_gen_red_cube2(dseq, ecube, lit);
+  num_bwd_blocked_dseqs++;
+  set_new_act_dseq(ecube, dseq, false);
+  check_red_cube_in(ecube, lit, max_cube_recovery_depth(dseq), right);
+}
+
+void ExQuant::proc_cubes_sat_rbranch(Node &n) {
+  // Under R the left empty cube forces the right value of the branch
+  // variable, which satisfies every cube listed at this depth.
+  CUBE R;
+  bool ok = quick_res(R, F[n.left_ecube], left_lit(n));
+  assert(ok);
+  int red_depth = max_cube_recovery_depth(R);
+  for (int s : Sat_cubes[curr_depth]) {
+    if (s == n.left_ecube) continue;
+    if (!Cube_info[s].signal) {
+      Cube_info[s].state = ACTIVE;
+      continue;
+    }
+    num_sat_cube_dseqs++;
+    num_fcube_dseqs++;
+    num_unsat_sat_dseqs++;
+    set_new_act_dseq(s, R, false);
+    check_red_cube_in(s, 0, red_depth, false);
+  }
+}
+
+bool ExQuant::resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit) {
+  open_lit_generation();
+  bool found = false;
+  for (int b : A1) {
+    if (b == lit) {
+      found = true;
+      continue;
+    }
+    hash_table_lits.mark(lit_mark_index(b, num_vars));
+    out.push_back(b);
+  }
+  if (!found) {
+    auto details = [&] {
+      if (!in_lunsk()) printf("resolve failure!!\n");
+      printf("resolving cube C1: ");
+      print_cube1(A1, false);
+      printf(" with cube C2: ");
+      print_cube1(A2, true);
+      printf("on variable %d\n", abs(lit));
+      printf("literal %d is not in C1\n", lit);
+      printf("gcount = %ld\n", (long) gcount);
+      printf("F.size() = %d, init_ncubes = %d\n", (int) F.size(), init_ncubes);
+    };
+    if (in_lunsk())
+      failure_report("r4es_seqs", 67, details);
+    else
+      failure_report("r1es_cubes", 59, details);
+  }
+  // A2 is not marked while it is copied: a repetition inside it stays.
+  for (int b : A2)
+    if (b != -lit && !hash_table_lits.marked(lit_mark_index(b, num_vars))) out.push_back(b);
+  hash_table_lits.done_using();
+  return true;
+}
+
+int64_t ExQuant::total_num_res_dseqs() const {
+  return num_unsat_sat_dseqs + num_sat_unsat_dseqs + num_sat_sat_dseqs;
+}
+
+int64_t ExQuant::num_blocked_cube_dseqs() const { return num_fwd_blocked_dseqs + num_bwd_blocked_dseqs; }

@@ -1,0 +1,294 @@
+// Joining the D-sequents of the two branches of a node into D-sequents that
+// no longer depend on the node's variable, so the node can be removed.
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/ExQuant.h"
+#include "formula/dimacs.h"
+
+// One resolution on the branch variable, counted by the kind of variable;
+// full is false for a right D-sequent that lacked the right literal.
+static void count_branch_res(ExQuant &q, int var, bool full) {
+  if (q.is_xvar(var))
+    (full ? q.num_res_xvars : q.num_res_xvars1)++;
+  else
+    (full ? q.num_res_yvars : q.num_res_yvars1)++;
+}
+
+// Installs a joined D-sequent; the literal 0 in the cube's state marks a join.
+static void install_joined(ExQuant &q, int cube_ind, const CUBE &dseq, bool update, bool scores) {
+  q.set_new_act_dseq(cube_ind, dseq, update);
+  q.check_red_cube_in(cube_ind, 0, q.max_cube_recovery_depth(dseq), scores);
+}
+
+static void print_gcount() { printf("gcount = %ld\n", static_cast<long>(gcount)); }
+
+// A D-sequent that should contain the branch literal lit does not.
+[[noreturn]] static void report_missing_lit(ExQuant &q, const char *src, int line, int lit,
+                                            int cube_ind, bool cant_find_wording) {
+  failure_report(src, line, [&] {
+    if (!in_lunsk()) printf("assertion failure\n");
+    if (cant_find_wording)
+      printf("can't find lit. %d in D-sequent for cube F[%d]: ", lit, cube_ind);
+    else
+      printf("failed to find literal %d in D-sequent of cube  number %d: ", lit, cube_ind);
+    q.print_dseq2(q.Act_dseqs[cube_ind], cube_ind);
+    q.print_cube(cube_ind);
+    q.print_Assgns_cut(q.F[cube_ind]);
+    print_gcount();
+  });
+}
+
+void ExQuant::reset_unjoined_cube(int cube_ind) {
+  if (Cube_info[cube_ind].state == REDUNDANT) check_red_cube_out(cube_ind);
+  set_correct_cube_state(cube_ind);
+}
+
+void ExQuant::join_dseqs(Node &n) {
+  if (n.left_ecube >= 0) {
+    assert((n.left_ecube < 0) || (n.right_ecube < 0));
+    join_unsat_sat(n);
+  } else if (n.right_ecube < 0) {
+    join_sat_sat(n);
+  } else {
+    std::vector<int> out;
+    join_sat_unsat(n, out);
+    check_for_new_red_cubes(out);
+  }
+}
+
+void ExQuant::join_unsat_sat(Node &n) {
+  const int L = left_lit(n), R = -L;
+  const CUBE &C = F[n.left_ecube];
+  hash_table_cubes.change_marker();
+  hash_table_cubes.started_using();
+  mark_sat_cubes(lit_cubes(R));
+  std::vector<int> cands;
+  find_candidate_red_cubes(cands, seqs_to_check(R));
+  for (int s : cands) {
+    if (!Cube_info[s].signal) {
+      reset_unjoined_cube(s);
+      continue;
+    }
+    num_unsat_sat_dseqs++;
+    CUBE D;
+    if (hash_table_cubes.marked(s)) {
+      if (!quick_res(D, Act_dseqs[s], R))
+        report_missing_lit(*this, "j1oin_unsat_sat", in_lunsk() ? 90 : 85, R, s, !in_lunsk());
+      num_sat_cube_dseqs++;
+    } else {
+      if (!contains_lit(Act_dseqs[s], R))
+        failure_report("j1oin_unsat_sat", in_lunsk() ? 110 : 106, [&] {
+          if (!in_lunsk()) printf("assertion failure!!!\n");
+          printf("active sequent for cube %d: ", s);
+          print_dseq2(Act_dseqs[s], s);
+          printf("does not contain literal %d\n", R);
+          printf("Formula_size[%d]=%d\n", n.var - 1, Formula_size[n.var - 1]);
+          print_cube_state(s, false);
+          print_gcount();
+        });
+      num_fcube_dseqs++;
+      resolve(D, C, Act_dseqs[s], L);
+      count_branch_res(*this, n.var, true);
+    }
+    install_joined(*this, s, D, true, false);
+  }
+  proc_cubes_sat_rbranch(n);
+  hash_table_cubes.done_using();
+}
+
+void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
+  const int L = left_lit(n);
+  const CUBE &E = F[n.right_ecube];
+  hash_table_cubes.change_marker();
+  hash_table_cubes.started_using();
+  mark_sat_cubes(lit_cubes(L));
+  std::vector<int> &left = Left_red_cubes[curr_depth];
+  for (int cube_ind : left) {
+    rem_old_left_dseqs(cube_ind, n.var);
+    const CUBE &A = Left_dseqs[cube_ind].back();
+    if (!Cube_info[cube_ind].signal) {
+      reset_unjoined_cube(cube_ind);
+      continue;
+    }
+    num_sat_unsat_dseqs++;
+    const bool redundant = Cube_info[cube_ind].state == REDUNDANT;
+    CUBE D;
+    bool scores = true;
+    if (hash_table_cubes.marked(cube_ind)) {
+      if (redundant)
+        failure_report("j2oin_sat_unsat", in_lunsk() ? 85 : 79, [&] {
+          if (!in_lunsk()) printf("assertion failure!!\n");
+          printf("cube_ind = %d is redundant\n", cube_ind);
+          print_gcount();
+          printf("F.size() = %d\n", static_cast<int>(F.size()));
+          print_sgnl_status(cube_ind, true, 0);
+        });
+      bool ok = quick_res(D, A, L);
+      assert(ok);
+      num_sat_cube_dseqs++;
+    } else {
+      if (!contains_lit(A, L)) {
+        auto lines = [&] {
+          printf("D-sequent for cube %d ", cube_ind);
+          print_dseq2(A, cube_ind);
+          printf("does not contain literal %d\n", L);
+        };
+        if (in_lunsk()) failure_report("j2oin_sat_unsat", 130, lines);
+        printf("res_sequents_right_ecube: assertion failure!!\n");
+        lines();
+        exit(1);
+      }
+      bool ok = resolve(D, A, E, L);
+      assert(ok);
+      count_branch_res(*this, n.var, true);
+      if (redundant) {
+        remove_lit_presence(cube_ind);
+        scores = false;
+      } else {
+        out.push_back(cube_ind);
+      }
+      num_fcube_dseqs++;
+    }
+    install_joined(*this, cube_ind, D, false, scores);
+    finish_update_left_dseqs(cube_ind);
+  }
+  left.clear();
+  hash_table_cubes.done_using();
+  std::vector<int> late;
+  compute_late_cubes(n, late);
+  proc_late_cubes(n, late);
+  if (num_act_sgnl_cubes > 0) proc_missed_cubes(n);
+}
+
+void ExQuant::join_sat_sat(Node &n) {
+  const int L = left_lit(n), R = -L;
+  hash_table_cubes.change_marker();
+  hash_table_cubes.started_using();
+  mark_sat_cubes(lit_cubes(L));
+  std::vector<int> &left = Left_red_cubes[curr_depth];
+  for (int cube_ind : left) {
+    if (!Cube_info[cube_ind].signal) {
+      reset_unjoined_cube(cube_ind);
+      continue;
+    }
+    rem_old_left_dseqs(cube_ind, n.var);
+    const CUBE &A = Left_dseqs[cube_ind].back();
+    CUBE D;
+    if (hash_table_cubes.marked(cube_ind)) {
+      if (Cube_info[cube_ind].state == REDUNDANT) {
+        // Redundant since a shallower depth: that D-sequent outlives this node.
+        if (Red_cube_depth[cube_ind] < curr_depth) continue;
+        check_red_cube_out(cube_ind);
+      }
+      bool ok = quick_res(D, A, L);
+      assert(ok);
+      install_joined(*this, cube_ind, D, false, false);
+      num_sat_cube_dseqs++;
+    } else {
+      const CUBE &B = Act_dseqs[cube_ind];
+      const bool full = contains_lit(B, R);
+      bool ok = resolve(D, A, B, L);
+      assert(ok);
+      count_branch_res(*this, n.var, full);
+      install_joined(*this, cube_ind, D, true, false);
+    }
+    num_sat_sat_dseqs++;
+    finish_update_left_dseqs(cube_ind);
+  }
+  left.clear();
+  hash_table_cubes.done_using();
+  std::vector<int> late;
+  compute_late_cubes(n, late);
+  proc_late_cubes(n, late);
+}
+
+// Entries above the one of var belong to nodes that were left without a join
+// (removed by a conflict jump, or kept by join_sat_sat): they are stale.
+void ExQuant::rem_old_left_dseqs(int cube_ind, int var) {
+  CUBE &vars = Sat_vars[cube_ind];
+  int top = static_cast<int>(vars.size()) - 1;
+  while (top >= 0 && vars[top] != var) top--;
+  if (top < 0)
+    failure_report("j2oin_sat_unsat", in_lunsk() ? 275 : 269, [&] {
+      if (in_lunsk()) {
+        printf("no left sequent for cube %d contains variable %d\n", cube_ind, var);
+        printf("Here are all left sequents for cube %d: \n", cube_ind);
+      } else {
+        printf("no left sequent for F[%d] contains var. %d\n", cube_ind, var);
+        printf("The left sequents for F[%d]: \n", cube_ind);
+      }
+      print_dnf(Left_dseqs[cube_ind]);
+      printf("Here are corresponding Sat_vars: ");
+      print_int_list(vars);
+      printf("\n");
+    });
+  vars.resize(top + 1);
+  Left_dseqs[cube_ind].resize(top + 1);
+}
+
+void ExQuant::finish_update_left_dseqs(int cube_ind) {
+  assert(!Left_dseqs[cube_ind].empty());
+  Left_dseqs[cube_ind].pop_back();
+  Sat_vars[cube_ind].pop_back();
+}
+
+void ExQuant::mark_sat_cubes(const std::vector<int> &cubes) {
+  for (int c : cubes) hash_table_cubes.mark(c);
+}
+
+void ExQuant::compute_late_cubes(Node &n, std::vector<int> &out) {
+  assert(n.left_ecube == -1);
+  const int t = Formula_size[n.var - 1];
+  std::vector<int> cands;
+  find_candidate_red_cubes(cands, seqs_to_check(-left_lit(n)));
+  for (int c : cands) {
+    if (!Cube_info[c].signal)
+      reset_unjoined_cube(c);
+    else if (c >= t)
+      out.push_back(c);
+  }
+}
+
+void ExQuant::proc_late_cubes(Node &n, const std::vector<int> &cubes) {
+  const int R = -left_lit(n);
+  for (int c : cubes) {
+    CUBE D;
+    if (!quick_res(D, Act_dseqs[c], R))
+      report_missing_lit(*this, "j3oin_sat_sat", in_lunsk() ? 170 : 162, R, c, false);
+    install_joined(*this, c, D, true, false);
+  }
+  const int64_t processed = static_cast<int64_t>(cubes.size());
+  if (n.right_ecube < 0) {
+    if (n.left_ecube != -1) assert(false);
+    num_sat_sat_dseqs += processed;
+  } else {
+    num_sat_unsat_dseqs += processed;
+  }
+}
+
+// Late signal cubes still active are redundant under the right empty cube
+// without its branch literal; the walk stops once all active ones are seen.
+void ExQuant::proc_missed_cubes(Node &n) {
+  CUBE P;
+  quick_res(P, F[n.right_ecube], -left_lit(n));
+  const int depth = max_cube_recovery_depth(P);
+  const int t = Formula_size[n.var - 1];
+  int count = num_act_sgnl_cubes;
+  for (int c = static_cast<int>(F.size()) - 1;; c--) {
+    if (c < t) {
+      assert(count == 0);
+      break;
+    }
+    if (Cube_info[c].state != ACTIVE || !Cube_info[c].signal) continue;
+    if (c != n.right_ecube) {
+      num_sat_unsat_dseqs++;
+      num_fcube_dseqs++;
+      set_new_act_dseq(c, P, false);
+      check_red_cube_in(c, 0, depth, true);
+      if (count == 1) break;
+    }
+    count--;
+  }
+}

@@ -1,0 +1,57 @@
+// Option defaults, path accessors and the clash count of two cubes.
+#include <cassert>
+#include <cstdlib>
+
+#include "engine/ExQuant.h"
+
+void ExQuant::init_solver_state() {
+  verbose = false;
+  xvar_dec_mode = XVAR_MAX_ACT_SGNL_CUBES;
+  yvar_dec_mode = YVAR_LIT_ACTIVITY5;
+  max_num_dseqs = 1000000000000LL;
+  seed_value = 0;
+  out_root = in_lunsk() ? "res" : "";
+  bcp_solved = false;
+  init_prot_phase = true;
+  check_sgnl_ycube = true;
+  only_check_sgnl_ycube = false;
+  ignore_wrong_yvars = false;
+  max_num_ycubes = -1;
+  yvar_scan_start = 0;
+  Time_limit = 1000000;
+  prepr_mode = false;
+  prepr_bcp = false;
+  prepr_red = false;
+  keep_noise = true;
+  start_gcount = -1;
+  range_gcount = -1;
+}
+
+Node &ExQuant::curr_node() {
+  assert(curr_depth >= 0);
+  return Tree_path[curr_depth];
+}
+
+Node &ExQuant::var_node(int var_ind) {
+  assert(Var_state[var_ind].val < 2);
+  return Tree_path[Assgn_depth[var_ind]];
+}
+
+// Index of a literal in a marker table over literals: -v at v-1, v at nvars+v-1.
+static int lit_table_index(int lit, int nvars) { return lit < 0 ? -lit - 1 : nvars + lit - 1; }
+
+int ExQuant::distance(const CUBE &C1, const CUBE &C2) {
+  hash_table_aux.change_marker();
+  hash_table_aux.started_using();
+  for (int lit : C1) {
+    assert(abs(lit) <= num_vars);
+    hash_table_aux.mark(lit_table_index(lit, num_vars));
+  }
+  int clashes = 0;
+  for (int lit : C2) {
+    assert(abs(lit) <= num_vars);
+    if (hash_table_aux.marked(lit_table_index(-lit, num_vars)) && ++clashes == 2) break;
+  }
+  hash_table_aux.done_using();
+  return clashes;
+}

@@ -1,0 +1,134 @@
+// The search path: nodes, the assignments they carry, the index from literals
+// to the D-sequents that contain them, and the literal activity scores.
+#include <cassert>
+#include <cstdlib>
+
+#include "engine/ExQuant.h"
+
+// An implied node starts on its right branch; its left branch, the literal
+// left, would satisfy the cubes that contain -left. Each active signal cube
+// among them gets the one-literal left D-sequent (left) at once.
+static void record_left_dseqs(ExQuant &q, int left, int var) {
+  for (int c : q.lit_cubes(-left)) {
+    if (q.Cube_info[c].state != ACTIVE || !q.Cube_info[c].signal) continue;
+    q.Left_dseqs[c].push_back(CUBE{left});
+    q.Sat_vars[c].push_back(var);
+  }
+}
+
+void ExQuant::create_node(int cube_ind, int lit) {
+  const int v = abs(lit);
+  Var_state[v - 1].val = lit > 0 ? 1 : 0;
+  Assgn_depth[v - 1] = curr_depth + 1;
+  Node n;
+  n.var = v;
+  if (cube_ind < 0) {
+    n.branch = LEFT;
+    n.lval = lit > 0;
+  } else {
+    n.branch = RIGHT;
+    n.lval = lit < 0;
+    n.left_ecube = cube_ind;
+    // Left D-sequents first: cubes that become signal cubes here get none.
+    record_left_dseqs(*this, -lit, v);
+    Formula_size[v - 1] = static_cast<int>(F.size());
+    if (Cube_info[cube_ind].signal) add_bcp_sgnl_cubes(lit, curr_depth + 1);
+  }
+  Tree_path.push_back(n);
+  curr_depth++;
+}
+
+void ExQuant::make_node_assgn(int assgn) {
+  Node &n = curr_node();
+  assert(n.branch == RIGHT);
+  assert(n.var == abs(assgn));
+  Var_state[n.var - 1].val = assgn > 0 ? 1 : 0;
+}
+
+void ExQuant::unassign_var(int depth) { unassign_var(Tree_path[depth]); }
+
+void ExQuant::unassign_var(Node &n) {
+  VarState &vs = Var_state[n.var - 1];
+  vs.val = 2;
+  if (vs.xvar)
+    num_assgn_xvars--;
+  else
+    num_assgn_yvars--;
+}
+
+void ExQuant::delete_node(int &depth) {
+  revoke_sgnl_status();
+  Tree_path.pop_back();
+  Sgnl_cubes_at_depth[depth].clear();
+  depth--;
+}
+
+void ExQuant::drop_node(int &depth) {
+  unassign_var(depth);
+  delete_node(depth);
+}
+
+bool ExQuant::yvar_node(int depth) { return !is_xvar(Tree_path[depth].var); }
+
+void ExQuant::init_queue_dec_assgn(Node &n) {
+  const int val = Var_state[n.var - 1].val;
+  assert(val == n.lval);
+  Impl_queue.clear();
+  Impl_queue.push_back(-1);
+  Impl_queue.push_back(-left_lit(n));
+}
+
+void ExQuant::add_dseqs_dec_node(int assgn) {
+  const CUBE dseq{assgn};
+  const std::vector<int> &sat = Sat_cubes[curr_depth];
+  for (size_t i = 0; i < sat.size(); i++) {
+    const int c = sat[i];
+    if (!Cube_info[c].signal) continue;
+    num_expl_left_dseqs++;
+    set_new_act_dseq(c, dseq, false);
+  }
+}
+
+void ExQuant::add_lit_presence(int cube_ind, const CUBE &dseq) {
+  for (int lit : dseq) seqs_to_check(lit).insert(cube_ind);
+}
+
+void ExQuant::remove_lit_presence(int cube_ind) {
+  for (int lit : Act_dseqs[cube_ind]) seqs_to_check(lit).erase(cube_ind);
+}
+
+void ExQuant::update_lit_presence(int cube_ind, int lit, const CUBE &old_dseq, const CUBE &new_dseq) {
+  seqs_to_check(lit).erase(cube_ind);
+  hash_table_lits.change_marker();
+  hash_table_lits.started_using();
+  for (int l : old_dseq) hash_table_lits.mark(abs(l) - 1);
+  for (int l : new_dseq) {
+    if (!hash_table_lits.marked(abs(l) - 1)) seqs_to_check(l).insert(cube_ind);
+  }
+  hash_table_lits.done_using();
+}
+
+void ExQuant::update_lit_activity(const CUBE &lits) {
+  for (int l : lits) {
+    if (l > 0)
+      Lit_activity1[l - 1]++;
+    else
+      Lit_activity0[-l - 1]++;
+  }
+}
+
+void ExQuant::decrease_lit_activity() {
+  for (int i = 0; i < num_vars; i++) {
+    Lit_activity0[i] >>= 1;
+    Lit_activity1[i] >>= 1;
+  }
+}
+
+int ExQuant::max_cube_recovery_depth(const CUBE &lits) {
+  int depth = -1;
+  for (int l : lits) {
+    const int d = Assgn_depth[abs(l) - 1];
+    if (d > depth) depth = d;
+  }
+  return depth;
+}

@@ -1,0 +1,60 @@
+#include "formula/console.h"
+
+#include <sys/resource.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "formula/program.h"
+
+Program program_setting = Program::KEMVO;
+int64_t gcount = 0;
+
+void print_num_with_commas(int64_t v) {
+  // Work on the magnitude as unsigned so that the most negative value has one.
+  uint64_t rest = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  if (v < 0) putchar('-');
+  std::vector<int> groups;  // least significant first
+  do {
+    groups.push_back(static_cast<int>(rest % 1000));
+    rest /= 1000;
+  } while (rest != 0);
+  printf("%d", groups.back());
+  for (size_t i = groups.size() - 1; i-- > 0;) printf(",%03d", groups[i]);
+}
+
+void my_printf_values(const char *fmt, const int64_t *vals, int nvals) {
+  int next = 0;
+  for (const char *p = fmt; *p != '\0'; ++p) {
+    if (*p != '%') {
+      putchar(*p);
+      continue;
+    }
+    const char spec = *++p;
+    assert(spec == 'm');
+    assert(next < nvals);
+    print_num_with_commas(vals[next++]);
+  }
+}
+
+void get_runtime(double &user, double &sys) {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+  sys = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+void failure_report_header(const char *src, int line) {
+  printf("%s, line %d, ", src, line);
+  printf("assertion failure\n");
+  printf("gcount = %ld\n", static_cast<long>(gcount));
+}
+
+void failure_report(const char *src, int line, const std::function<void()> &details) {
+  failure_report_header(src, line);
+  if (details) details();
+  fflush(stdout);
+  exit(error_status());
+}

@@ -1,0 +1,88 @@
+// Decides whether a result H(Y) solves a partial quantifier elimination
+// problem: F(X,Y) with free variables Y and target clauses G. H is correct
+// when every clause of H is over Y, every clause of H is implied by
+// Exists X [F], and H and Exists X [F \ G] together imply Exists X [F].
+// Every question goes to the SAT solver, so the problem size is not bounded
+// by truth tables; the answer can take long, hence interrupt().
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formula/types.h"
+
+namespace Minisat {
+class Solver;
+}
+
+// A problem as the solvers read it: clause indices count the clauses the
+// reader kept.
+struct PqeProblem {
+  DNF F;
+  int num_vars = 0;
+  std::vector<int> free_vars;  // 1-based variable numbers
+  std::vector<int> targets;    // 0-based indices into F
+};
+
+// Checks that the free variables and the targets fit the formula and drops
+// repeats from both lists; false with a message when they do not fit.
+bool validate_problem(PqeProblem &p, std::string &error);
+
+enum class Outcome { VERIFIED, WRONG, UNKNOWN };
+
+struct Verdict {
+  Outcome outcome = Outcome::UNKNOWN;
+  std::string reason;  // why the result is wrong or the answer unknown
+};
+
+// One line of the report per finished stage.
+typedef std::function<void(const std::string &)> ReportLine;
+
+class Verifier {
+ public:
+  // p must have passed validate_problem.
+  Verifier(const PqeProblem &p, const DNF &H);
+  ~Verifier();
+  Verifier(const Verifier &) = delete;
+  Verifier &operator=(const Verifier &) = delete;
+
+  // Runs the stages in order and stops at the first that fails; call once.
+  Verdict run(const ReportLine &report = {});
+
+  // Makes run() end soon with UNKNOWN; safe in a signal handler.
+  void interrupt();
+
+  // Candidate free assignments refuted so far by the last stage.
+  int64_t num_candidates() const { return candidates_; }
+
+ private:
+  Verdict check_free_only();
+  Verdict check_implied();
+  Verdict check_strong_enough();
+  Verdict unknown(const char *stage) const;
+  bool is_free(int lit) const;
+  CUBE free_assignment(Minisat::Solver *Slvr) const;
+  void exclude_extensions();
+  int aux_of_clause(size_t i);
+
+  const PqeProblem &p_;
+  const DNF &H_;
+  std::vector<char> free_;
+  // F alone: asked whether F implies a clause and whether a candidate
+  // extends to a model of F.
+  std::unique_ptr<Minisat::Solver> f_slvr_;
+  // H and F \ G over Y and a copy of X, growing exclusion clauses: its
+  // models are the candidates that remain.
+  std::unique_ptr<Minisat::Solver> cand_slvr_;
+  // Per clause of F, the variable of cand_slvr_ that implies the clause
+  // restricted to Y is false (0 until first needed).
+  std::vector<int> aux_;
+  int64_t candidates_ = 0;
+  volatile std::sig_atomic_t stopped_ = 0;
+};
+
+// The literals of a cube as DIMACS text without the closing 0, "1 -2".
+std::string lits_text(const CUBE &C);
