@@ -13,7 +13,11 @@
 #include "formula/program.h"
 #include "formula/types.h"
 
-namespace Minisat { class Solver; }
+namespace Minisat {
+class Solver;
+struct Lit;
+template <class T> class vec;
+}  // namespace Minisat
 typedef Minisat::Solver Msolver;
 
 enum AlgState {
@@ -260,6 +264,12 @@ class ExQuant {
   void print_xvar_dec_mode();
   void print_yvar_dec_mode();
   void queue_decision(int lit);
+  // lunsk+: the free variables are decided from the boundary point in Yas;
+  // a single active signal cube is satisfied through its most propagating
+  // literal.
+  int find_bp_assgn();
+  int find_max_propag();
+  int find_act_sgnl_cube();
 
   // ---- unit cubes and propagation (propagate.cpp) ----
   AlgState bcp_state();
@@ -396,6 +406,13 @@ class ExQuant {
   void print_alg_state(bool rule);
   void print_tree_path();
   void print_var_mode(int indent);
+  // lunsk+'s printers of variables and of the protection table.
+  void print_var(int var_ind, bool with_sign);
+  void print_assgn_vars();
+  void print_all_var_assgns();
+  void print_ping();
+  void print_ping_row(int cube_ind);
+  void print_var_state(int var);
 
   // ---- kemvo front end (dseq_program/) ----
   void read_parameters(int argc, char **argv);
@@ -407,4 +424,32 @@ class ExQuant {
   // Stops on an empty target list or an index outside F; drops repeats.
   void check_target_indices(const std::string &path);
   int proc_unit_X_cubes(DNF &H);
+
+  // ---- SAT-assisted program (sat_program/) ----
+  // The driver (read_parameters is declared with kemvo's front end: each
+  // program links its own definition).
+  void print_header();
+  void read_input(const std::string &root);
+  bool lunsk_plus();
+  bool check_time();
+  void print_stat1();
+  // Run initialization.
+  bool init();
+  // Redundancy proofs by boundary points.
+  bool prove_red(int cube_ind);
+  void build_form(Msolver *Slvr, int cube_ind);
+  void form_assumps1(CUBE &y, Msolver *Slvr);
+  void gen_impl_cls(CLAUSE &B, const Minisat::vec<Minisat::Lit> &assumps);
+  // Blocking clauses by local search.
+  bool blocking_clause(CLAUSE &B, int cube_ind);
+  void fill_yas(Msolver *Slvr);
+  void init_sgnl_cubes(int cube_ind);
+  void form_blocking_clause(CLAUSE &B, int cube_ind);
+  void add_cause_lit(CLAUSE &B, int cube_ind);
+  void loc_init(CLAUSE &B, int cube_ind);
+  void delete_tree();
+  // Primary signal cubes.
+  void upd_prim_cubes_info(int cube_ind);
+  void mark_glob_red(int cube_ind);
+  void upd_prim_sgnl_cubes();
 };

@@ -73,8 +73,8 @@ bool parse_dimacs(const std::string &path, Dimacs &d, std::string &error) {
   while (in >> tok) {
     int lit = 0;
     if (!to_int(tok, -static_cast<long>(d.num_vars), d.num_vars, lit)) {
-      error = path + ": '" + tok + "' is not a literal of " + std::to_string(d.num_vars) +
-              " variables";
+      error =
+          path + ": '" + tok + "' is not a literal of " + std::to_string(d.num_vars) + " variables";
       return false;
     }
     open = lit != 0;
@@ -230,7 +230,8 @@ class TruthTables {
       : l_(l), h_false_(falsified_table(h, l)) {
     std::set<int> targets(p.targets.begin(), p.targets.end());
     for (size_t i = 0; i < p.clauses.size(); i++)
-      (targets.count(static_cast<int>(i)) ? targets_ : rest_).push_back(code_clause(p.clauses[i], l));
+      (targets.count(static_cast<int>(i)) ? targets_ : rest_)
+          .push_back(code_clause(p.clauses[i], l));
   }
 
   Counterexamples scan() const {
@@ -396,10 +397,14 @@ bool read_result(const std::string &path, Cnf &h, std::string &error) {
 }
 
 Verdict check_result_file(const Problem &p, const std::string &path) {
-  Cnf h;
+  Dimacs d;
   std::string error;
-  if (!read_result(path, h, error)) return wrong("unreadable result: " + error);
-  return check_result(p, h);
+  if (!parse_dimacs(path, d, error)) return wrong("unreadable result: " + error);
+  // The solvers write the header with the variable count of the input.
+  if (d.num_vars != p.num_vars)
+    return wrong("result header declares " + std::to_string(d.num_vars) +
+                 " variables, the problem has " + std::to_string(p.num_vars));
+  return check_result(p, d.clauses);
 }
 
 }  // namespace pqe_check

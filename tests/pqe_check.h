@@ -45,7 +45,8 @@ bool read_problem(const std::string &root, Problem &p, std::string &error);
 // clauses, every literal within the declared number of variables.
 bool read_result(const std::string &path, Cnf &h, std::string &error);
 
-// read_result followed by check_result; an unreadable file is a wrong result.
+// Reads a result file and checks it. An unreadable file, or a header whose
+// variable count is not the problem's, makes a wrong result.
 Verdict check_result_file(const Problem &p, const std::string &path);
 
 // DIMACS form of a clause, "1 -2 0", for messages.

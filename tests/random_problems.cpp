@@ -12,9 +12,9 @@ using pqe_check::Problem;
 namespace pqe_gen {
 namespace {
 
-// mt19937_64 is fully specified by the standard; the library distributions
-// and std::shuffle are not, so the draws are made here to keep a seed's
-// problem the same everywhere.
+// mt19937_64 yields the same numbers with every library; the library's
+// distributions and std::shuffle need not, so the draws are made here to
+// keep a seed's problem the same everywhere.
 class Rng {
  public:
   explicit Rng(uint64_t seed) : gen_(seed) {}
@@ -38,10 +38,14 @@ std::vector<int> iota_from(int first, int count) {
 // How many of the n variables are free.
 int draw_num_free(Rng &rng, int n) {
   switch (rng.below(10)) {
-    case 0: return 0;
-    case 1: return n - 1;
-    case 2: return 1;
-    default: return 1 + rng.below(n - 1);
+    case 0:
+      return 0;
+    case 1:
+      return n - 1;
+    case 2:
+      return 1;
+    default:
+      return 1 + rng.below(n - 1);
   }
 }
 

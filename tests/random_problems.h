@@ -32,7 +32,7 @@ std::vector<NamedProblem> structured_problems();
 
 // Writes root.cnf (the comment, if any, as its first line), root.txt and
 // root.clauses; false with a message if a file cannot be written.
-bool write_problem(const std::string &root, const pqe_check::Problem &p,
-                   const std::string &comment, std::string &error);
+bool write_problem(const std::string &root, const pqe_check::Problem &p, const std::string &comment,
+                   std::string &error);
 
 }  // namespace pqe_gen

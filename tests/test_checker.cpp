@@ -98,8 +98,7 @@ TEST(Checker, ReasonNamesTheClauseAndTheCounterexample) {
   // (3 4) is false where y3 = y4 = 0, and F is satisfiable there.
   EXPECT_NE(not_implied.reason.find("result clause 1 (3 4 0)"), std::string::npos)
       << not_implied.reason;
-  EXPECT_NE(not_implied.reason.find("free values -3 -4"), std::string::npos)
-      << not_implied.reason;
+  EXPECT_NE(not_implied.reason.find("free values -3 -4"), std::string::npos) << not_implied.reason;
   // The only free assignment where F fails and F without the target holds.
   const pqe_check::Verdict too_weak = pqe_check::check_result(kChain, {});
   EXPECT_NE(too_weak.reason.find("free values 3 -4"), std::string::npos) << too_weak.reason;
@@ -123,7 +122,8 @@ struct Reference {
         const std::vector<bool> val = values(x, y);
         bool sat_rest = true, sat_targets = true;
         for (size_t i = 0; i < p.clauses.size(); i++)
-          if (!holds(p.clauses[i], val)) (targets.count(static_cast<int>(i)) ? sat_targets : sat_rest) = false;
+          if (!holds(p.clauses[i], val))
+            (targets.count(static_cast<int>(i)) ? sat_targets : sat_rest) = false;
         rest = rest || sat_rest;
         all = all || (sat_rest && sat_targets);
       }
@@ -203,7 +203,8 @@ Problem small_random_problem(SmallRandom &rnd) {
     if (rnd.below(2)) p.free_vars.push_back(v);
   }
   const int m = rnd.below(3 * p.num_vars + 1);
-  for (int i = 0; i < m; i++) p.clauses.push_back(rnd.clause(all, rnd.below(20) ? 1 + rnd.below(3) : 0));
+  for (int i = 0; i < m; i++)
+    p.clauses.push_back(rnd.clause(all, rnd.below(20) ? 1 + rnd.below(3) : 0));
   for (int i = 0; i < m; i++)
     if (rnd.below(4) == 0) p.targets.push_back(i);
   return p;
@@ -276,7 +277,8 @@ TEST(Checker, DecidesTwentyVariableProblemsQuickly) {
   int t = 1;
   int next = 11;
   for (int v = 2; v <= 10; v++, next++) {
-    p.clauses.insert(p.clauses.end(), {{-next, t, v}, {-next, -t, -v}, {next, -t, v}, {next, t, -v}});
+    p.clauses.insert(p.clauses.end(),
+                     {{-next, t, v}, {-next, -t, -v}, {next, -t, v}, {next, t, -v}});
     t = next;
   }
   p.num_vars = 20;  // variable 20 occurs nowhere: still quantified
@@ -312,7 +314,9 @@ class CheckerFiles : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
 
   std::string write(const std::string &name, const std::string &text) {
     const std::string path = dir_ + "/" + name;
@@ -326,7 +330,8 @@ class CheckerFiles : public ::testing::Test {
 TEST_F(CheckerFiles, ResultReaderReadsCleanFilesAndRejectsMalformedOnes) {
   Cnf h;
   std::string error;
-  ASSERT_TRUE(pqe_check::read_result(write("good.cnf", "c a comment\np cnf 3 3\n1 -2 0\n0\n3\n0\n"), h, error))
+  ASSERT_TRUE(pqe_check::read_result(write("good.cnf", "c a comment\np cnf 3 3\n1 -2 0\n0\n3\n0\n"),
+                                     h, error))
       << error;
   EXPECT_EQ(h, (Cnf{{1, -2}, {}, {3}}));
 
@@ -349,9 +354,22 @@ TEST_F(CheckerFiles, ResultReaderReadsCleanFilesAndRejectsMalformedOnes) {
     EXPECT_NE(error.find(b.error), std::string::npos) << error;
   }
   EXPECT_FALSE(pqe_check::read_result(dir_ + "/missing.cnf", h, error));
-  const pqe_check::Verdict v = pqe_check::check_result_file(kChain, dir_ + "/missing.cnf");
-  EXPECT_FALSE(v.ok);
-  EXPECT_NE(v.reason.find("unreadable result"), std::string::npos) << v.reason;
+
+  const struct {
+    std::string path;
+    const char *reason;  // nullptr: accepted
+  } files[] = {
+      {write("exact.cnf", "p cnf 4 1\n-3 4 0\n"), nullptr},
+      {write("header.cnf", "p cnf 5 1\n-3 4 0\n"), "header declares 5 variables"},
+      {dir_ + "/missing.cnf", "unreadable result"},
+  };
+  for (const auto &f : files) {
+    const pqe_check::Verdict v = pqe_check::check_result_file(kChain, f.path);
+    EXPECT_EQ(v.ok, f.reason == nullptr) << v.reason;
+    if (f.reason) {
+      EXPECT_NE(v.reason.find(f.reason), std::string::npos) << v.reason;
+    }
+  }
 }
 
 TEST_F(CheckerFiles, ProblemsSurviveAWriteAndReadRoundTrip) {
@@ -421,7 +439,8 @@ void expect_well_formed(const Problem &p) {
   EXPECT_FALSE(p.targets.empty());
   for (int t : p.targets) {
     ASSERT_TRUE(t >= 0 && t < static_cast<int>(p.clauses.size())) << t;
-    EXPECT_TRUE(has_quantified(p, p.clauses[t])) << "target " << t << " is over free variables only";
+    EXPECT_TRUE(has_quantified(p, p.clauses[t]))
+        << "target " << t << " is over free variables only";
   }
 }
 
@@ -448,9 +467,9 @@ TEST(ProblemGenerator, RandomProblemsAreDeterministicWellFormedAndVaried) {
     seen.insert(unsat ? "unsatisfiable" : "satisfiable");
     if (!unsat && !pqe_check::check_result(p, {}).ok) seen.insert("needs a nonempty result");
   }
-  for (const char *kind : {"no free variable", "all free but one", "mixed split", "1-literal clause",
-                           "2-literal clause", "3-literal clause", "unsatisfiable", "satisfiable",
-                           "needs a nonempty result"})
+  for (const char *kind : {"no free variable", "all free but one", "mixed split",
+                           "1-literal clause", "2-literal clause", "3-literal clause",
+                           "unsatisfiable", "satisfiable", "needs a nonempty result"})
     EXPECT_TRUE(seen.count(kind)) << kind;
 }
 

@@ -86,8 +86,7 @@ RunOutcome run_program(const std::string &dir, const std::vector<std::string> &a
     execv(cargv[0], cargv.data());
     _exit(127);
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
   auto nap = std::chrono::microseconds(50);
   int wstatus = 0;
   while (waitpid(pid, &wstatus, WNOHANG) == 0) {
@@ -106,7 +105,7 @@ RunOutcome run_program(const std::string &dir, const std::vector<std::string> &a
   return out;
 }
 
-// The last lines of a solver's output, enough to show how it ended.
+// The end of a solver's output, enough to show how it ended.
 std::string tail(const std::string &text) {
   constexpr size_t kTailChars = 600;
   return text.size() <= kTailChars ? text : "..." + text.substr(text.size() - kTailChars);
@@ -121,7 +120,8 @@ std::string judge(const RunOutcome &run, const std::vector<const char *> &finish
   if (run.status != 0) return "exit status " + std::to_string(run.status);
   if (run.output.find("assertion failure") != std::string::npos) return "failure report";
   bool finished = false;
-  for (const char *text : finished_texts) finished = finished || run.output.find(text) != std::string::npos;
+  for (const char *text : finished_texts)
+    finished = finished || run.output.find(text) != std::string::npos;
   if (!finished) return std::string("no \"") + finished_texts[0] + "\" message";
   const pqe_check::Verdict v = pqe_check::check_result_file(p, result_path);
   return v.ok ? "" : "wrong result: " + v.reason;
@@ -150,6 +150,7 @@ class SolverRuns : public ::testing::Test {
     dir_ = tmpl;
   }
   void TearDown() override {
+    if (dir_.empty()) return;
     if (failures_ == 0)
       fs::remove_all(dir_);
     else
@@ -170,7 +171,8 @@ class SolverRuns : public ::testing::Test {
   // Copies root.cnf, root.txt and root.clauses of an example as they are.
   bool copy_example(const fs::path &from_root, const std::string &root, Problem &seen) {
     for (const char *ext : {".cnf", ".txt", ".clauses"})
-      fs::copy_file(from_root.string() + ext, path(root) + ext, fs::copy_options::overwrite_existing);
+      fs::copy_file(from_root.string() + ext, path(root) + ext,
+                    fs::copy_options::overwrite_existing);
     std::string error;
     if (pqe_check::read_problem(path(root), seen, error)) return true;
     ADD_FAILURE() << error;
@@ -202,7 +204,8 @@ class SolverRuns : public ::testing::Test {
 
   // Removes the files of a problem whose runs all passed.
   void forget(const std::string &root) {
-    for (const char *ext : {".cnf", ".txt", ".clauses", ".res.cnf", ".log"}) fs::remove(path(root) + ext);
+    for (const char *ext : {".cnf", ".txt", ".clauses", ".res.cnf", ".log"})
+      fs::remove(path(root) + ext);
   }
 
   bool too_many_failures() const { return failures_ >= kMaxReportedFailures; }
@@ -217,7 +220,8 @@ class SolverRuns : public ::testing::Test {
       if (write(np.name, np.problem, np.description, seen)) out.emplace_back(np.name, seen);
     std::vector<fs::path> examples;
     for (const fs::directory_entry &e : fs::directory_iterator(EXAMPLES_DIR))
-      if (e.path().extension() == ".cnf") examples.push_back(e.path().parent_path() / e.path().stem());
+      if (e.path().extension() == ".cnf")
+        examples.push_back(e.path().parent_path() / e.path().stem());
     std::sort(examples.begin(), examples.end());
     for (const fs::path &root : examples) {
       const std::string name = "example_" + root.filename().string();
@@ -255,7 +259,9 @@ TEST_F(SolverRuns, KemvoSolvesStructuredProblemsAndExamplesUnderEveryHeuristicPa
 
 #ifdef LUNSK_BIN
 // lunsk+ takes at most two options and has no heuristic for free variables.
-std::vector<std::string> lunsk_options(int k) { return {std::string("d") + kXModes[k % kNumXModes]}; }
+std::vector<std::string> lunsk_options(int k) {
+  return {std::string("d") + kXModes[k % kNumXModes]};
+}
 
 TEST_F(SolverRuns, LunskSolvesTheSameProblems) {
   for (int i = 0; i < kRandomProblems && !too_many_failures(); i += kShare) {
@@ -266,7 +272,8 @@ TEST_F(SolverRuns, LunskSolvesTheSameProblems) {
   }
   for (const auto &[root, p] : fixed_problems()) {
     bool ok = true;
-    for (int m = 0; m < kNumXModes && !too_many_failures(); m++) ok = run(kLunsk, root, p, lunsk_options(m)) && ok;
+    for (int m = 0; m < kNumXModes && !too_many_failures(); m++)
+      ok = run(kLunsk, root, p, lunsk_options(m)) && ok;
     if (ok) forget(root);
   }
 }

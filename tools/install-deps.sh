@@ -1,11 +1,16 @@
 #!/bin/sh
 # Installs the build dependencies that are missing (Debian packages).
+# With the argument "bench" it also installs what the benchmark harness
+# needs to draw its plot.
 set -e
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/minisat/core/Solver.h ] || missing="$missing minisat"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+if [ "$1" = "bench" ]; then
+  command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
+fi
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
 SUDO=""

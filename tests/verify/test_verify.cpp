@@ -285,6 +285,7 @@ bool agree(const Problem &p, const Cnf &h, const std::string &what, Tally &tally
 void compare_on(const Problem &p, const Cnf &base, const std::string &what, std::mt19937_64 &rng,
                 std::map<Mutation, Tally> &tallies) {
   for (Mutation m : kMutations) {
+    if (::testing::Test::HasFailure()) return;
     Cnf h = base;
     if (mutate(p, m, rng, h)) agree(p, h, what + ", " + mutation_name(m), tallies[m]);
   }
