@@ -4,7 +4,7 @@ SAN_BUILD  ?= build-san
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/small
 
-.PHONY: all deps build build-san run test clean
+.PHONY: all deps build build-san run test bench clean
 
 all: build
 
@@ -27,6 +27,12 @@ test: build build-san
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@echo "== tests on the sanitizer build =="
 	@cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The solvers on every bundled instance, the default limit per run; the
+# table, runs.csv and cactus.png go to $(BUILD)/bench.
+bench: build
+	@./tools/install-deps.sh bench
+	@./bench/run --build $(BUILD) --out $(BUILD)/bench
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -90,14 +90,15 @@ long long parse_time_limit(const char *arg) {
   return seconds;
 }
 
-// The readers end the program with status 3 on bad files.
-void read_inputs(const std::string &root, const std::string &result, PqeProblem &p, DNF &H) {
+// The readers end the program with status 3 on bad files. result_vars is
+// the variable count of the result's header.
+void read_inputs(const std::string &root, const std::string &result, PqeProblem &p, DNF &H,
+                 int &result_vars) {
   read_dimacs_file(root + ".cnf", p.F, p.num_vars);
   read_numbers(root + ".txt", p.free_vars);
   read_numbers(root + ".clauses", p.targets);
   std::string error;
   if (!validate_problem(p, error)) bad_input(root + ": " + error);
-  int result_vars = 0;
   read_dimacs_file(result, H, result_vars);
 }
 
@@ -144,10 +145,14 @@ int main(int argc, char **argv) {
   const long long seconds = argc == 4 ? parse_time_limit(argv[3]) : 0;
   PqeProblem p;
   DNF H;
-  read_inputs(argv[1], argv[2], p, H);
+  int result_vars = 0;
+  read_inputs(argv[1], argv[2], p, H, result_vars);
   printf("problem: %s (%d variables, %zu clauses, %zu free variables, %zu targets)\n", argv[1],
          p.num_vars, p.F.size(), p.free_vars.size(), p.targets.size());
   printf("result: %s (%zu clauses)\n", argv[2], H.size());
+  // The solvers copy F's count; another one hints at a file from elsewhere.
+  if (result_vars != p.num_vars)
+    printf("note: the result's header declares %d variables, F has %d\n", result_vars, p.num_vars);
   fflush(stdout);
   Verdict verdict;
   try {

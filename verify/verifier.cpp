@@ -13,6 +13,13 @@ void sort_unique(std::vector<int> &v) {
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+// The literals as DIMACS text without the closing 0, "1 -2".
+std::string lits_text(const CUBE &C) {
+  std::string s;
+  for (int lit : C) s += (s.empty() ? "" : " ") + std::to_string(lit);
+  return s;
+}
+
 Verdict wrong(const std::string &why) { return Verdict{Outcome::WRONG, why}; }
 Verdict passed() { return Verdict{Outcome::VERIFIED, ""}; }
 
@@ -23,12 +30,6 @@ std::string clause_name(size_t i, const CUBE &C) {
 std::string assignment_text(const CUBE &y) { return "[" + lits_text(y) + "]"; }
 
 }  // namespace
-
-std::string lits_text(const CUBE &C) {
-  std::string s;
-  for (int lit : C) s += (s.empty() ? "" : " ") + std::to_string(lit);
-  return s;
-}
 
 bool validate_problem(PqeProblem &p, std::string &error) {
   for (int v : p.free_vars)

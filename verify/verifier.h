@@ -43,7 +43,7 @@ typedef std::function<void(const std::string &)> ReportLine;
 
 class Verifier {
  public:
-  // p must have passed validate_problem.
+  // p must have passed validate_problem; p and H must outlive the verifier.
   Verifier(const PqeProblem &p, const DNF &H);
   ~Verifier();
   Verifier(const Verifier &) = delete;
@@ -55,7 +55,7 @@ class Verifier {
   // Makes run() end soon with UNKNOWN; safe in a signal handler.
   void interrupt();
 
-  // Candidate free assignments refuted so far by the last stage.
+  // Candidate free assignments that run() has refuted so far.
   int64_t num_candidates() const { return candidates_; }
 
  private:
@@ -83,6 +83,3 @@ class Verifier {
   int64_t candidates_ = 0;
   volatile std::sig_atomic_t stopped_ = 0;
 };
-
-// The literals of a cube as DIMACS text without the closing 0, "1 -2".
-std::string lits_text(const CUBE &C);
