@@ -4,7 +4,7 @@ SAN_BUILD  ?= build-san
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/small
 
-.PHONY: all deps build build-san run test bench clean
+.PHONY: all deps build build-san run test bench fuzz soak clean
 
 all: build
 
@@ -33,6 +33,23 @@ test: build build-san
 bench: build
 	@./tools/install-deps.sh bench
 	@./bench/run --build $(BUILD) --out $(BUILD)/bench
+
+# libFuzzer harnesses (built with clang in build-fuzz/): each runs
+# FUZZ_SECONDS seconds; findings go to build-fuzz/findings/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@./tools/install-deps.sh fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(CURDIR)/build-fuzz ./fuzz/run.sh
+
+# Both programs on SOAK_PROBLEMS random problems under every option that
+# changes their behaviour, every result checked; failures are kept in
+# build-soak/soak-out/failures/.
+SOAK_PROBLEMS ?= 3000
+SOAK_SEED     ?= 1
+soak: deps
+	@cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-soak -j $(JOBS) --target soak
+	@build-soak/tests/soak/soak --problems $(SOAK_PROBLEMS) --seed $(SOAK_SEED) --jobs $(JOBS) --out build-soak/soak-out
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -195,12 +195,14 @@ static void give_sgnl_status(ExQuant &q, CubeInfo &info, int cube_ind, int sgnl_
 }
 
 // lunsk+: a cube derived from a primary cube becomes a target of the outer
-// loop itself, unless it is a Y-cube.
-static void give_prim_status(ExQuant &q, CubeInfo &info, int cube_ind, int sgnl_cube_depth) {
+// loop itself, unless it is a Y-cube. Its signal status in the local search
+// is that of any derived cube: a status that outlived the node it came from
+// would keep a stale depth, and cubes derived from it later would miss the
+// status they need.
+static void give_prim_status(ExQuant &q, CubeInfo &info, int cube_ind) {
   if (info.type == Y_CUBE) return;
   q.New_prim_cubes.insert(cube_ind);
   info.prim = 1;
-  info.signal = q.curr_depth >= sgnl_cube_depth;
 }
 
 void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim) {
@@ -217,10 +219,8 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
     if (!noise) num_req_ycubes++;
   }
   Noise.push_back(noise ? 1 : 0);
-  if (in_lunsk() && prim)
-    give_prim_status(*this, info, k, sgnl_cube_depth);
-  else
-    give_sgnl_status(*this, info, k, sgnl_cube_depth);
+  if (in_lunsk() && prim) give_prim_status(*this, info, k);
+  give_sgnl_status(*this, info, k, sgnl_cube_depth);
 
   State_lit.push_back(0);
   Cube_info.push_back(info);

@@ -123,6 +123,12 @@ int choose_xvar_assgn(ExQuant &q) {
 }
 
 int choose_yvar_assgn(ExQuant &q) {
+  if (in_lunsk()) {
+    // The local search assigns the free variables of a boundary point.
+    assert(q.num_assgn_yvars < (int) q.Yvars.size());
+    assert(q.Yas.size() > 0);
+    return q.find_bp_assgn();
+  }
   switch (q.yvar_dec_mode) {
     case YVAR_RAND:
       return q.rand_yvar_assgn();
@@ -165,6 +171,7 @@ AlgState end_xvar_side(ExQuant &q) {
       printf("num_act_sgnl_cubes = %d\n", q.num_act_sgnl_cubes);
       printf("num_sgnl_xvars = %d\n", q.num_sgnl_xvars);
       q.print_cube_state(10, false);
+      q.print_ping();
     });
   }
   puts("dec_making_state:: assertion (assgn !=0) failed!!");
@@ -215,14 +222,16 @@ AlgState ExQuant::dec_making_state_yvar() {
       printf("Yvars.size() = %zu\n", Yvars.size());
       printf("num_assgn_yvars = %d\n", num_assgn_yvars);
       printf("num_assgn_xvars = %d\n", num_assgn_xvars);
+      print_assgn_vars();
+      print_all_var_assgns();
     }
     switch_into_xvar_mode();
     return DECISION_MAKING;
   }
   if (unit_cube_assgn_yvar()) return BCP;
+  ++num_ydecs;
   const int assgn = choose_yvar_assgn(*this);
   if (assgn == 0) report_no_yvar_assgn(*this);
-  ++num_ydecs;
   if (in_lunsk() && verbose) {
     if (assgn > 0)
       printf("%4smaking assignment y%d\n", " ", assgn);
@@ -246,6 +255,7 @@ int ExQuant::rand_xvar_assgn() {
 int ExQuant::triv_xvar_assgn() { return first_free(*this, Xvars); }
 
 int ExQuant::find_sgnl_xvar_assgn() {
+  if (in_lunsk() && num_act_sgnl_cubes == 1) return find_max_propag();
   const Choice c = scan_vars(*this, Sgnl_xvars, 0, kUnbounded, [this](int v) -> int64_t {
     const int64_t c0 = sgnl_cnt0(*this, v), c1 = sgnl_cnt1(*this, v);
     if (c0 == 0 && c1 == 0) return -1;
@@ -352,6 +362,55 @@ void ExQuant::print_yvar_dec_mode() {
                                        "YVAR_LIT_ACTIVITY5"};
   puts(in_lunsk() ? "decision making mode of Y-variables: " : "decision making mode for Y-variables: ");
   print_mode_name(yvar_dec_mode, names, 83);
+}
+
+int ExQuant::find_bp_assgn() {
+  while (!Yas.empty()) {
+    const int lit = Yas.front();
+    Yas.pop_front();
+    // The point's value reaches the engine as the complement literal.
+    if (!assigned(abs(lit))) return -lit;
+  }
+  failure_report("d3ec_making", 157);
+}
+
+int ExQuant::find_max_propag() {
+  const int cube_ind = find_act_sgnl_cube();
+  assert(cube_ind >= 0);
+  int best_lit = 0;
+  size_t best_count = 0;
+  for (int lit : F[cube_ind]) {
+    const int v = abs(lit);
+    if (assigned(v) || act_sgnl_cubes_cnt(v - 1) == 0 || !Is_xvar[v - 1]) continue;
+    const size_t count = lit_cubes(-lit).size();
+    if (count > best_count) {
+      best_lit = lit;
+      best_count = count;
+    }
+  }
+  if (best_lit == 0)
+    failure_report("d3ec_making", 57, [&] {
+      print_cube1(F[cube_ind], true);
+      print_Assgns_cut(F[cube_ind]);
+    });
+  // Satisfies the cube and takes a free literal from the most cubes.
+  return -best_lit;
+}
+
+int ExQuant::find_act_sgnl_cube() {
+  auto first_act_sgnl = [this](const std::vector<int> &cubes) {
+    for (int c : cubes)
+      if (Cube_info[c].state == ACTIVE && Cube_info[c].signal) return c;
+    return -1;
+  };
+  for (int v : Sgnl_xvars) {
+    if (assigned(v) || act_sgnl_cubes_cnt(v - 1) == 0) continue;
+    int c = first_act_sgnl(Lit_cubes0[v - 1]);
+    if (c < 0) c = first_act_sgnl(Lit_cubes1[v - 1]);
+    if (c >= 0) return c;
+  }
+  assert(false);
+  return -1;
 }
 
 void ExQuant::queue_decision(int lit) {

@@ -227,7 +227,7 @@ void ExQuant::rem_yvar_from_array(int var_ind) {
   if (!Var_state[var_ind].in_sgnl_array) {
     failure_report("s1gnl_vars", 88, [&] {
       if (in_lunsk()) {
-        print_lit(var_ind + 1);
+        print_var(var_ind, false);
         printf("\n");
         print_sgnl_cubes(false);
       } else {

@@ -60,7 +60,7 @@ void ExQuant::print_Assgns_cut(const CUBE &C) {
     assert(depth >= 0);
     assert(depth < (int)Tree_path.size());
     const Node &n = Tree_path[depth];
-    assert(n.var == var_ind + 1);
+    assert(n.var == var_ind+1);
     printf("%s%c%d(%d) ", Var_state[var_ind].val == 0 ? "~" : "", kind, var, depth);
   }
   putchar('\n');
@@ -204,4 +204,64 @@ void ExQuant::print_tree_path() {
 void ExQuant::print_var_mode(int indent) {
   print_blanks(indent);
   puts(yvar_mode ? "YVAR-MODE" : "XVAR-MODE");
+}
+
+void ExQuant::print_var(int var_ind, bool with_sign) {
+  assert(var_ind < num_vars);
+  if (with_sign && Var_state[var_ind].val == 0) putchar('~');
+  printf("%c%d", Var_state[var_ind].xvar ? 'x' : 'y', var_ind + 1);
+}
+
+void ExQuant::print_assgn_vars() {
+  bool first = true;
+  for (int i = 0; i < num_vars; ++i) {
+    if (!assigned(i + 1)) continue;
+    if (!first) putchar(' ');
+    print_var(i, true);
+    first = false;
+  }
+  putchar('\n');
+}
+
+void ExQuant::print_all_var_assgns() {
+  CUBE vars;
+  for (int v = 1; v <= num_vars; ++v)
+    if (!Lit_cubes0[v - 1].empty() || !Lit_cubes1[v - 1].empty()) vars.push_back(v);
+  print_Assgns_cut(vars);
+}
+
+void ExQuant::print_ping() {
+  printf("\nARRAY Ping:\n");
+  for (size_t i = 0; i < F.size(); ++i)
+    if (Cube_info[i].signal) print_ping_row(static_cast<int>(i));
+}
+
+void ExQuant::print_ping_row(int cube_ind) {
+  printf("Cubes protecting cube %d: ", cube_ind);
+  const CUBE &C = F[cube_ind];
+  for (size_t j = 0; j < C.size(); ++j) {
+    if (j > 0) printf(", ");
+    if (is_xvar(abs(C[j])))
+      printf("C%d", Ping[cube_ind][j]);
+    else
+      putchar('*');
+  }
+  putchar('\n');
+}
+
+void ExQuant::print_var_state(int var) {
+  const char kind = is_xvar(var) ? 'x' : 'y';
+  printf("(%c%d ", kind, var);
+  printf(act_sgnl_cubes_cnt(var - 1) > 0 ? "non-red " : "red ");
+  if (!assigned(var)) {
+    printf("unass ");
+  } else {
+    printf("depth=%d val=%d ", Assgn_depth[var - 1], static_cast<int>(Var_state[var - 1].val));
+    const Node &n = var_node(var - 1);
+    if (n.branch == RIGHT)
+      printf("br=RIGHT%s%s", n.left_ecube < 0 ? "(l-true," : "(l-false,", n.right_ecube < 0 ? "r-true) " : "r-false) ");
+    else
+      printf("br=LEFT%s", n.left_ecube < 0 ? " (true) " : " (false) ");
+  }
+  printf("%cvar)  ", kind);
 }

@@ -1,5 +1,8 @@
 #include "formula/dimacs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -153,7 +156,8 @@ int to_literal(const std::string &tok, int64_t cube_num) {
               static_cast<long>(cube_num), tok.c_str());
     });
   int64_t val;
-  if (!to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
+  // A literal must have a negation: -INT_MIN is not an int.
+  if (!to_int64(tok, val) || val < -INT_MAX || val > INT_MAX)
     reading_error(kLiteralRangeLine, [&] {
       fprintf(stderr, "literal %s of cube number %ld is out of range\n", tok.c_str(),
               static_cast<long>(cube_num));
@@ -192,10 +196,35 @@ bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars) {
   return true;
 }
 
+// Output files are written under a temporary name beside the target and
+// renamed into place once complete: a run killed while writing (the
+// CPU-time limit can strike at any moment) leaves the old file or none,
+// never half of one.
+FILE *open_temp_beside(const std::string &path, std::string &tmp) {
+  tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return nullptr;
+  // mkstemp makes the file private; give it the mode fopen would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  FILE *fp = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "w") : nullptr;
+  if (fp == nullptr) {
+    close(fd);
+    unlink(tmp.c_str());
+  }
+  return fp;
+}
+
 // A file can only be trusted once its last byte has been flushed.
 bool finish_file(FILE *fp) {
   const bool written = !ferror(fp);
   return (fclose(fp) == 0) && written;
+}
+
+bool commit_temp(FILE *fp, const std::string &tmp, const std::string &path) {
+  if (finish_file(fp) && rename(tmp.c_str(), path.c_str()) == 0) return true;
+  unlink(tmp.c_str());
+  return false;
 }
 
 void write_dnf(FILE *fp, const DNF &F, int nvars) {
@@ -310,10 +339,11 @@ long long read_int_num(const char *text, bool &ok) {
 }
 
 bool print_dnf(const DNF &F, const std::string &path, int nvars) {
-  FILE *fp = fopen(path.c_str(), "w");
+  std::string tmp;
+  FILE *fp = open_temp_beside(path, tmp);
   if (fp == nullptr) return false;
   write_dnf(fp, F, nvars);
-  return finish_file(fp);
+  return commit_temp(fp, tmp, path);
 }
 
 void print_dnf(const DNF &F) { write_dnf(stdout, F, find_max_var(F)); }
@@ -326,11 +356,12 @@ int find_max_var(const DNF &F) {
 }
 
 bool write_array_file(const std::string &path, const std::vector<int> &A) {
-  FILE *fp = fopen(path.c_str(), "w");
+  std::string tmp;
+  FILE *fp = open_temp_beside(path, tmp);
   if (fp == nullptr) return false;
   for (size_t i = 0; i < A.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", A[i]);
   fputs("\n", fp);
-  return finish_file(fp);
+  return commit_temp(fp, tmp, path);
 }
 
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v) {

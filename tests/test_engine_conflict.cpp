@@ -375,9 +375,10 @@ TEST_F(Conflict, AddCubeFromPrimaryCubesInLunsk) {
     EXPECT_EQ(q.Cube_info[k].signal, row.signal ? 1u : 0u);
     EXPECT_EQ(q.Cube_info[k].prim, row.prim ? 1u : 0u);
     EXPECT_EQ(q.New_prim_cubes.count(k), row.prim ? 1u : 0u);
-    // Primary cubes are counted by the outer loop, not as signal cubes.
-    EXPECT_EQ(q.num_sgnl_cubes, sgnl);
-    EXPECT_FALSE(listed_at_some_depth(k));
+    // The signal status of a primary cube is that of any derived cube: it
+    // is counted and taken back with the node of its signal depth.
+    EXPECT_EQ(q.num_sgnl_cubes - sgnl, row.signal ? 1 : 0);
+    EXPECT_EQ(listed_at_some_depth(k), row.signal);
     EXPECT_EQ(q.num_act_sgnl_cubes - act, row.signal ? 1 : 0);
     expect_records_follow_F();
   }

@@ -1,6 +1,8 @@
 // Formula files, console output, marker tables and cube helpers.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -418,9 +420,23 @@ TEST(ResultFiles, FailedWritesAreReported) {
   const DNF F = {{1, 2}};
   EXPECT_FALSE(print_dnf(F, no_dir, 2));
   EXPECT_FALSE(write_array_file(no_dir, {1}));
-  // A full device accepts the open and fails on the flush.
-  EXPECT_FALSE(print_dnf(F, "/dev/full", 2));
-  EXPECT_FALSE(write_array_file("/dev/full", {1, 2}));
+  // A file-size limit lets the open succeed and makes the writing fail; the
+  // child reports through its exit status, and no file is left in place.
+  const std::string limited = dir.path("limited.cnf");
+  const DNF big(4096, CUBE{1, 2, 3});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {16, 16};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    const bool dnf_ok = print_dnf(big, limited, 3);
+    const bool array_ok = write_array_file(limited, std::vector<int>(4096, 7));
+    _exit(!dnf_ok && !array_ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(limited));
 }
 
 TEST(ArrayFile, WritesBlankSeparatedLine) {

@@ -247,6 +247,36 @@ TEST_F(SolverRuns, KemvoSolvesRandomProblemsUnderEveryHeuristicPair) {
   }
 }
 
+// A random problem with unit clauses on quantified variables of its targets
+// appended, so that unit propagation before the search rewrites F and the
+// target list. Appending keeps the target indices.
+Problem with_quantified_units(Problem p, uint64_t seed) {
+  std::vector<int> candidates;
+  for (int t : p.targets)
+    for (int lit : p.clauses[t])
+      if (std::find(p.free_vars.begin(), p.free_vars.end(), std::abs(lit)) == p.free_vars.end())
+        candidates.push_back(lit);
+  const int units = 1 + static_cast<int>(seed % 2);
+  for (int k = 0; k < units && !candidates.empty(); k++) {
+    const int lit = candidates[(seed / 2 + 7 * k) % candidates.size()];
+    // Half the units shrink the target, half satisfy it.
+    p.clauses.push_back({(seed + k) % 2 ? lit : -lit});
+  }
+  return p;
+}
+
+TEST_F(SolverRuns, KemvoSolvesProblemsThatUnitPropagationRewrites) {
+  constexpr int kProblems = 150;
+  for (int i = 0; i < kProblems && !too_many_failures(); i += kShare) {
+    const std::string root = "units" + std::to_string(i);
+    Problem p;
+    if (!write(root, with_quantified_units(pqe_gen::random_problem(5000 + i), i), "", p)) continue;
+    std::vector<std::string> opts = kemvo_options(i);
+    if (i % 2 == 0) opts.push_back("r");
+    if (run(kKemvo, root, p, opts)) forget(root);
+  }
+}
+
 TEST_F(SolverRuns, KemvoSolvesStructuredProblemsAndExamplesUnderEveryHeuristicPair) {
   int k = 0;
   for (const auto &[root, p] : fixed_problems()) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build dependencies that are missing (Debian packages).
 # With the argument "bench" it also installs what the benchmark harness
-# needs to draw its plot.
+# needs to draw its plot; with "fuzz", clang and its fuzzing runtime.
 set -e
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
@@ -10,6 +10,13 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
+fi
+if [ "$1" = "fuzz" ]; then
+  command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+  # libFuzzer's runtime comes with the compiler-rt package of clang's version.
+  if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    missing="$missing libclang-rt-dev"
+  fi
 fi
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"

@@ -1,0 +1,38 @@
+// kemvo's option parser on arbitrary words: a word is taken or the program
+// stops with a message and status 1.
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/ExQuant.h"
+#include "fuzz/exits.h"
+#include "fuzz/inputs.h"
+
+namespace {
+
+// What a parser that returned must leave.
+void check_settings(const ExQuant &Q) {
+  if (Q.Time_limit <= 0 || Q.max_num_dseqs <= 0 || Q.max_num_ycubes < -1) abort();
+  if (Q.start_gcount < -1 || (Q.range_gcount != -1 && Q.range_gcount <= 0)) abort();
+  if (Q.range_gcount > 0 && Q.start_gcount > INT64_MAX - Q.range_gcount) abort();
+  if (Q.xvar_dec_mode < XVAR_RAND || Q.xvar_dec_mode > XVAR_LIT_ACTIVITY) abort();
+  if (Q.yvar_dec_mode < YVAR_RAND || Q.yvar_dec_mode > YVAR_LIT_ACTIVITY5) abort();
+  if (Q.prepr_mode && !Q.prepr_bcp && !Q.prepr_red) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  program_setting = Program::KEMVO;
+  std::vector<std::string> words = fuzz::option_words(data, size);
+  const int status = fuzz::catch_exit(
+      [&] {
+        std::vector<char *> argv = fuzz::make_argv("kemvo", "f", words);
+        ExQuant Q;
+        Q.init_solver_state();
+        Q.read_parameters(static_cast<int>(argv.size()) - 1, argv.data());
+        check_settings(Q);
+        return 0;
+      });
+  fuzz::require_status(status, {0, 1});
+  return 0;
+}

@@ -1,0 +1,170 @@
+#include "fuzz/whole_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formula/dimacs.h"
+#include "formula/program.h"
+#include "fuzz/exits.h"
+#include "fuzz/inputs.h"
+#include "tests/pqe_check.h"
+
+namespace fuzz {
+namespace {
+
+// Option sets that change what a run does; the first byte picks one. Limits
+// are small so that many runs stop early.
+const std::vector<std::vector<std::string>> kKemvoOptions = {
+    {},           {"dr", "Dr", "S7"}, {"ds", "Ds"},     {"dm", "Dm", "S3"}, {"dl", "Dl3"},
+    {"dt", "Dl5"}, {"N"},             {"r"},            {"i"},              {"r", "i", "N", "dr", "Dr"},
+    {"m1"},       {"m4"},             {"m40", "dr", "Dr", "S11"},           {"e0"},
+    {"e2", "dl", "Dm"},               {"t1"},           {"p"},              {"pb"},
+    {"pr"},       {"p", "r"},         {"R"},            {"v", "m200"},      {"g", "3", "40"}};
+// lunsk+ takes two options at most, and every run gets a time limit.
+const std::vector<std::vector<std::string>> kLunskOptions = {{},    {"dr"}, {"ds"},  {"dm"}, {"dl"},
+                                                             {"m1"}, {"m30"}, {"e1"}, {"e2"}, {"t1"},
+                                                             {"v"},  {"G5"}};
+
+// Larger problems are left to the other checks: the truth tables grow as 2^n.
+const int kMaxCheckedVars = 16;
+const unsigned kCpuSeconds = 20;
+const char *const kTimeLimit = "t1";
+const char *const kRoot = "f";
+const char *const kLog = "out.log";
+
+// Failure reports that announce bad input rather than an internal fault.
+const std::vector<std::string> kKemvoInputReports = {"c1heck_sgnl, line 41, "};
+const std::vector<std::string> kLunskInputReports = {
+    "r1ead_dimacs, ", "p0arameters, ", "m0ain, line 144, ", "m0ain, line 150, ",
+    "m0ain, line 156, ", "m0ain, line 170, ", "i1nit, line 57, "};
+
+std::string read_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+bool has(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
+
+bool file_exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+[[noreturn]] void wrong_run(const std::string &why) {
+  report("wrong run: %s\n", why.c_str());
+  abort();
+}
+
+// The problem as the programs read it: the same readers, free variables
+// limited to the formula and without repeats (what option 'i' keeps).
+bool read_as_programs_do(pqe_check::Problem &p) {
+  DNF F;
+  int nvars = 0;
+  read_dimacs_file(std::string(kRoot) + ".cnf", F, nvars);
+  std::vector<int> yvars, targets;
+  read_numbers(std::string(kRoot) + ".txt", yvars);
+  read_numbers(std::string(kRoot) + ".clauses", targets);
+  if (nvars > kMaxCheckedVars) return false;
+  p.num_vars = nvars;
+  p.clauses = F;
+  std::set<int> seen_y, seen_t;
+  for (int v : yvars)
+    if (v >= 1 && v <= nvars && seen_y.insert(v).second) p.free_vars.push_back(v);
+  for (int t : targets) {
+    if (t < 0 || t >= static_cast<int>(F.size())) return false;
+    if (seen_t.insert(t).second) p.targets.push_back(t);
+  }
+  return true;
+}
+
+void check_result(const std::string &result, bool finished) {
+  pqe_check::Problem p;
+  if (!read_as_programs_do(p)) return;
+  // Without targets the equivalence holds for any implied result: only
+  // "over free variables" and "implied" are left to check.
+  if (!finished) p.targets.clear();
+  const pqe_check::Verdict v = pqe_check::check_result_file(p, result);
+  if (!v.ok) wrong_run((finished ? "finished run: " : "unfinished run: ") + v.reason);
+}
+
+void check_failure_report(Prog prog, const std::string &log) {
+  const size_t at = log.find("assertion failure");
+  if (at == std::string::npos) return;
+  const size_t line_start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+  const std::string header = log.substr(line_start, at - line_start);
+  for (const std::string &ok : prog == Prog::KEMVO ? kKemvoInputReports : kLunskInputReports)
+    if (header.compare(0, ok.size(), ok) == 0) return;
+  wrong_run("internal failure report: " + header);
+}
+
+bool has_option(const std::vector<std::string> &opts, char key) {
+  for (const std::string &o : opts)
+    if (!o.empty() && o[0] == key) return true;
+  return false;
+}
+
+// Runs in the child once the program has ended with status.
+void judge(Prog prog, const std::vector<std::string> &opts, int status) {
+  const std::string log = read_text(kLog);
+  check_failure_report(prog, log);
+  const std::string result = std::string(kRoot) + ".res.cnf";
+  const bool result_written = file_exists(result);
+  const int error_status = prog == Prog::KEMVO ? 1 : 100;
+  if (status == 0) {
+    const bool solved = has(log, "successful termination") || has(log, "Solved by preprocessing!!") ||
+                        has(log, "solved by preprocessing");
+    if (solved && result_written) check_result(result, true);
+    if (!solved && !(prog == Prog::KEMVO && !result_written)) wrong_run("status 0 without a result");
+    return;
+  }
+  if (status == 1 && has(log, "not finished")) {
+    if (has_option(opts, 'p')) return;
+    if (!result_written) wrong_run("unfinished run without a result file");
+    check_result(result, false);
+    return;
+  }
+  if (status != error_status) wrong_run("exit status " + std::to_string(status));
+  if (log.empty() && prog == Prog::LUNSK) wrong_run("an error without a message");
+}
+
+void remove_outputs(const std::string &dir) {
+  for (const char *ext : {".res.cnf", ".res.txt", ".res.clauses"})
+    unlink((dir + "/" + kRoot + ext).c_str());
+  unlink((dir + "/" + kLog).c_str());
+}
+
+}  // namespace
+
+int fuzz_one_run(Prog prog, MainFn main_fn, const uint8_t *data, size_t size) {
+  program_setting = prog == Prog::KEMVO ? Program::KEMVO : Program::LUNSK;
+  const RunInput in = split_run_input(data, size);
+  const auto &table = prog == Prog::KEMVO ? kKemvoOptions : kLunskOptions;
+  std::vector<std::string> opts = table[in.selector % table.size()];
+  // Every run gets a time limit well below the child's CPU limit, so that
+  // only a limit that does not work ends a child by the CPU limit.
+  if (!has_option(opts, 't')) opts.push_back(kTimeLimit);
+  // The fuzzer writes its findings relative to its working directory: only
+  // the child moves to the scratch directory.
+  const std::string &dir = scratch_dir();
+  remove_outputs(dir);
+  write_problem_files(dir + "/" + kRoot, in);
+  run_in_child(
+      [&] {
+        if (chdir(dir.c_str()) != 0) abort();
+        const int fd = open(kLog, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0) abort();
+        std::vector<char *> argv = make_argv(prog == Prog::KEMVO ? "kemvo" : "lunsk+", kRoot, opts);
+        return main_fn(static_cast<int>(argv.size()) - 1, argv.data());
+      },
+      kCpuSeconds, [&](int status) { judge(prog, opts, status); });
+  return 0;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,197 @@
+// Bad input and interrupted writes: the programs end cleanly on every input
+// that once crashed them, and a result file is never left half-written.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formula/dimacs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/robustness_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  }
+};
+
+// ------------------------------------------------------------ result files
+
+struct Writer {
+  const char *name;
+  std::function<bool(const std::string &path)> write;
+  const char *text;  // what write() puts in the file
+};
+
+const DNF kSmallDnf = {{1, -2}, {}, {3}};
+const std::vector<Writer> kWriters = {
+    {"print_dnf", [](const std::string &p) { return print_dnf(kSmallDnf, p, 4); }, "p cnf 4 3\n1 -2 0\n0\n3 0\n"},
+    {"write_array_file", [](const std::string &p) { return write_array_file(p, {4, -1, 7}); }, "4 -1 7\n"},
+};
+
+using AtomicWrite = ScratchDir;
+
+TEST_F(AtomicWrite, ReplacesTheFileWholeWithTheUsualModeAndNoLeftovers) {
+  const mode_t old_mask = umask(022);
+  for (const Writer &w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const fs::path target = dir / "out";
+    std::ofstream(target) << "an older and much longer content than the new one\n";
+    ASSERT_TRUE(w.write(target.string()));
+    EXPECT_EQ(slurp(target), w.text);
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    fs::remove(target);
+  }
+  umask(old_mask);
+}
+
+TEST_F(AtomicWrite, FailsWithoutTraceWhereTheFileCannotBeMade) {
+  for (const Writer &w : kWriters) {
+    SCOPED_TRACE(w.name);
+    EXPECT_FALSE(w.write((dir / "missing" / "out").string()));
+    // A directory in the way of the file: the temporary file is made, the
+    // rename fails, and the temporary file must go again.
+    fs::create_directory(dir / "taken");
+    EXPECT_FALSE(w.write((dir / "taken").string()));
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+    fs::remove(dir / "taken");
+  }
+}
+
+// A writer killed at a random moment: the file is the old one or the new
+// one, complete. The child alternates two large results, so that most kills
+// land inside a write.
+TEST_F(AtomicWrite, AKilledWriterLeavesAWholeFile) {
+  DNF a, b;
+  for (int i = 1; i <= 60000; ++i) {
+    a.push_back({i, -(i + 1), i + 2});
+    b.push_back({-i});
+  }
+  const std::string target = (dir / "res.cnf").string();
+  ASSERT_TRUE(print_dnf(a, (dir / "a").string(), 60002));
+  ASSERT_TRUE(print_dnf(b, (dir / "b").string(), 60002));
+  const std::string text_a = slurp(dir / "a"), text_b = slurp(dir / "b");
+  ASSERT_TRUE(print_dnf(a, target, 60002));
+  for (int delay_ms : {3, 7, 11, 17, 23, 31}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (bool first = true;; first = !first) print_dnf(first ? b : a, target, 60002);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(pid, SIGKILL);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    const std::string text = slurp(target);
+    EXPECT_TRUE(text == text_a || text == text_b) << "killed after " << delay_ms << " ms: " << text.size()
+                                                  << " bytes";
+  }
+}
+
+// ------------------------------------------ inputs that once broke a program
+
+struct Outcome {
+  bool exited = false;
+  int status = 0;  // exit status, or the signal
+  std::string out;  // standard output and error together
+};
+
+Outcome run_program(const char *bin, const fs::path &dir, const std::vector<std::string> &args) {
+  const fs::path log = dir / "run.log";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || chdir(dir.c_str()) != 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
+    std::vector<char *> argv{const_cast<char *>(bin)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(bin, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Outcome r;
+  r.exited = WIFEXITED(wstatus);
+  r.status = r.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+  r.out = slurp(log);
+  return r;
+}
+
+struct RegressCase {
+  const char *fixture;  // tests/fixtures/regress/<fixture>.cnf, .txt, .clauses
+  bool lunsk;           // run lunsk+ instead of kemvo
+  std::vector<std::string> options;
+  int status;
+  const char *message;  // part of the output that tells what happened
+};
+
+const std::vector<RegressCase> kRegressCases = {
+    // A literal without a negation in int.
+    {"int_min_literal", false, {}, 1, "literal -2147483648 of cube number 2 is out of range"},
+    {"int_min_literal", true, {}, 100, "literal -2147483648 of cube number 2 is out of range"},
+};
+
+using Regression = ScratchDir;
+
+TEST_F(Regression, EveryOnceFatalInputEndsCleanly) {
+  for (const RegressCase &c : kRegressCases) {
+    const char *bin = KEMVO_BIN;
+    if (c.lunsk) {
+#ifdef LUNSK_BIN
+      bin = LUNSK_BIN;
+#else
+      continue;
+#endif
+    }
+    SCOPED_TRACE(std::string(c.fixture) + (c.lunsk ? " with lunsk+" : " with kemvo"));
+    for (const char *ext : {".cnf", ".txt", ".clauses"})
+      fs::copy_file(fs::path(FIXTURE_DIR) / "regress" / (std::string(c.fixture) + ext), dir / (std::string("f") + ext),
+                    fs::copy_options::overwrite_existing);
+    std::vector<std::string> args{"f"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome r = run_program(bin, dir, args);
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.out;
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    EXPECT_FALSE(contains(r.out, "runtime error") || contains(r.out, "Sanitizer")) << r.out;
+  }
+}
+
+}  // namespace
