@@ -85,6 +85,7 @@ void write_outcome(ExQuant &Q, int b, const DNF &prepr_res, DNF &res, const std:
 
 int main(int argc, char **argv) {
   program_setting = Program::KEMVO;
+  exit_when_out_of_memory();
   ExQuant Q;
   if (argc < 2) {
     Q.print_descr();

@@ -99,5 +99,7 @@ void ExQuant::set_verbose() {
   }
   // lunsk+ opens the window as far before the start step as it lasts after it.
   const int64_t first = in_lunsk() ? start_gcount - range_gcount : start_gcount;
-  if (gcount >= first) verbose = gcount <= start_gcount + range_gcount;
+  // A later 'G' can move the start next to the largest step: compare
+  // without forming start + range.
+  if (gcount >= first) verbose = gcount - range_gcount <= start_gcount;
 }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "formula/program.h"
@@ -58,3 +59,13 @@ void failure_report(const char *src, int line, const std::function<void()> &deta
   fflush(stdout);
   exit(error_status());
 }
+
+namespace {
+[[noreturn]] void out_of_memory() {
+  fputs("out of memory\n", stdout);
+  fflush(stdout);
+  exit(error_status());
+}
+}  // namespace
+
+void exit_when_out_of_memory() { std::set_new_handler(out_of_memory); }

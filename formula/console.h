@@ -28,6 +28,11 @@ extern int64_t gcount;
 [[noreturn]] void failure_report(const char *src, int line,
                                  const std::function<void()> &details = {});
 
+// Makes a failed allocation end the program with "out of memory" and its
+// error status rather than an abort: a formula header can declare more
+// variables than the memory holds.
+void exit_when_out_of_memory();
+
 // The first three lines of a failure report, for the few sites that go on
 // (or print more) after them.
 void failure_report_header(const char *src, int line);

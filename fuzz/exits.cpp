@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@ struct Shared {
 Shared *shared = nullptr;
 int report_fd = 2;
 bool in_child = false;
+const ExitCheck *child_check = nullptr;
 bool catching = false;
 // Files open in a catch_exit body: an exit() leaves them to the harness.
 std::set<FILE *> open_files;
@@ -48,7 +50,6 @@ void close_left_files() {
   for (FILE *fp : open_files) __real_fclose(fp);
   open_files.clear();
 }
-const ExitCheck *child_check = nullptr;
 
 size_t counters_size() {
   return __start___sancov_cntrs ? static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs) : 0;
@@ -59,7 +60,7 @@ void map_shared() {
   void *p = mmap(nullptr, sizeof(Shared) + counters_size(), PROT_READ | PROT_WRITE,
                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) {
-    perror("mmap");
+    report("cannot map memory for the children: %s\n", strerror(errno));
     abort();
   }
   shared = static_cast<Shared *>(p);
@@ -67,7 +68,10 @@ void map_shared() {
 
 [[noreturn]] void end_child(int status) {
   fflush(nullptr);
-  if (child_check && *child_check) (*child_check)(status);
+  // The check may end in exit() itself: it runs once.
+  const ExitCheck *check = child_check;
+  child_check = nullptr;
+  if (check && *check) (*check)(status);
   fflush(nullptr);
   if (counters_size()) memcpy(shared->counters, __start___sancov_cntrs, counters_size());
   shared->status = status;
@@ -105,12 +109,12 @@ int run_in_child(const std::function<int()> &body, unsigned cpu_seconds, const E
   fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
-    perror("fork");
+    report("cannot fork: %s\n", strerror(errno));
     abort();
   }
   if (pid == 0) child_main(body, cpu_seconds);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   child_check = nullptr;
   if (!WIFEXITED(wstatus) || !shared->ended_by_runner || WEXITSTATUS(wstatus) != shared->status) {

@@ -13,7 +13,6 @@ namespace {
 void check_settings(const ExQuant &Q) {
   if (Q.Time_limit <= 0 || Q.max_num_dseqs <= 0 || Q.max_num_ycubes < -1) abort();
   if (Q.start_gcount < -1 || (Q.range_gcount != -1 && Q.range_gcount <= 0)) abort();
-  if (Q.range_gcount > 0 && Q.start_gcount > INT64_MAX - Q.range_gcount) abort();
   if (Q.xvar_dec_mode < XVAR_RAND || Q.xvar_dec_mode > XVAR_LIT_ACTIVITY) abort();
   if (Q.yvar_dec_mode < YVAR_RAND || Q.yvar_dec_mode > YVAR_LIT_ACTIVITY5) abort();
   if (Q.prepr_mode && !Q.prepr_bcp && !Q.prepr_red) abort();

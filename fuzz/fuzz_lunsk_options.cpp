@@ -13,7 +13,6 @@ namespace {
 void check_settings(const ExQuant &Q) {
   if (Q.Time_limit <= 0) abort();
   if (Q.start_gcount < -1 || (Q.range_gcount != -1 && Q.range_gcount <= 0)) abort();
-  if (Q.range_gcount > 0 && Q.start_gcount > INT64_MAX - Q.range_gcount) abort();
   if (Q.xvar_dec_mode < XVAR_RAND || Q.xvar_dec_mode > XVAR_LIT_ACTIVITY) abort();
 }
 

@@ -20,23 +20,30 @@
 namespace fuzz {
 namespace {
 
-// Option sets that change what a run does; the first byte picks one. Limits
-// are small so that many runs stop early.
+// Option sets that change what a run does; the first byte picks one.
 const std::vector<std::vector<std::string>> kKemvoOptions = {
     {},           {"dr", "Dr", "S7"}, {"ds", "Ds"},     {"dm", "Dm", "S3"}, {"dl", "Dl3"},
     {"dt", "Dl5"}, {"N"},             {"r"},            {"i"},              {"r", "i", "N", "dr", "Dr"},
     {"m1"},       {"m4"},             {"m40", "dr", "Dr", "S11"},           {"e0"},
     {"e2", "dl", "Dm"},               {"t1"},           {"p"},              {"pb"},
     {"pr"},       {"p", "r"},         {"R"},            {"v", "m200"},      {"g", "3", "40"}};
-// lunsk+ takes two options at most, and every run gets a time limit.
+// lunsk+ takes two options at most: one from here, one limit (add_limits).
 const std::vector<std::vector<std::string>> kLunskOptions = {{},    {"dr"}, {"ds"},  {"dm"}, {"dl"},
                                                              {"m1"}, {"m30"}, {"e1"}, {"e2"}, {"t1"},
                                                              {"v"},  {"G5"}};
 
 // Larger problems are left to the other checks: the truth tables grow as 2^n.
 const int kMaxCheckedVars = 16;
+// Memory grows with the variable count of the header, by design: headers
+// that declare millions of variables only test the machine's memory (the
+// programs' "out of memory" exit is tested under a memory limit instead).
+const long long kMaxFuzzedVars = 100000;
+// Runs without a limit of their own get small ones, so that a hard mutant
+// costs little; the child's CPU limit is far above, so only a limit that
+// does not work ends a child by the CPU limit.
+const char *const kKemvoLimits[] = {"m1000", "t1"};
+const char *const kLunskLimit = "m5000";
 const unsigned kCpuSeconds = 20;
-const char *const kTimeLimit = "t1";
 const char *const kRoot = "f";
 const char *const kLog = "out.log";
 
@@ -120,8 +127,10 @@ void judge(Prog prog, const std::vector<std::string> &opts, int status) {
   if (status == 0) {
     const bool solved = has(log, "successful termination") || has(log, "Solved by preprocessing!!") ||
                         has(log, "solved by preprocessing");
-    if (solved && result_written) check_result(result, true);
-    if (!solved && !(prog == Prog::KEMVO && !result_written)) wrong_run("status 0 without a result");
+    if (!solved && prog == Prog::KEMVO && has_option(opts, 'R')) return;  // the targets passed the check
+    if (!solved) wrong_run("status 0 without a closing message");
+    if (!result_written) wrong_run("a solved problem without a result file");
+    check_result(result, true);
     return;
   }
   if (status == 1 && has(log, "not finished")) {
@@ -132,6 +141,30 @@ void judge(Prog prog, const std::vector<std::string> &opts, int status) {
   }
   if (status != error_status) wrong_run("exit status " + std::to_string(status));
   if (log.empty() && prog == Prog::LUNSK) wrong_run("an error without a message");
+}
+
+// The variable count of the first header line, 0 when there is none.
+long long declared_vars(const std::string &cnf) {
+  std::istringstream in(cnf);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != 'p') continue;
+    std::istringstream header(line.substr(1));
+    std::string word, count;
+    header >> word >> count;
+    return std::strtoll(count.c_str(), nullptr, 10);
+  }
+  return 0;
+}
+
+void add_limits(Prog prog, std::vector<std::string> &opts) {
+  if (prog == Prog::LUNSK) {
+    // lunsk+ takes two options at most.
+    if (!has_option(opts, 'm') && !has_option(opts, 'e') && !has_option(opts, 't')) opts.push_back(kLunskLimit);
+    return;
+  }
+  for (const char *limit : kKemvoLimits)
+    if (!has_option(opts, limit[0])) opts.push_back(limit);
 }
 
 void remove_outputs(const std::string &dir) {
@@ -145,11 +178,10 @@ void remove_outputs(const std::string &dir) {
 int fuzz_one_run(Prog prog, MainFn main_fn, const uint8_t *data, size_t size) {
   program_setting = prog == Prog::KEMVO ? Program::KEMVO : Program::LUNSK;
   const RunInput in = split_run_input(data, size);
+  if (declared_vars(in.cnf) > kMaxFuzzedVars) return 0;
   const auto &table = prog == Prog::KEMVO ? kKemvoOptions : kLunskOptions;
   std::vector<std::string> opts = table[in.selector % table.size()];
-  // Every run gets a time limit well below the child's CPU limit, so that
-  // only a limit that does not work ends a child by the CPU limit.
-  if (!has_option(opts, 't')) opts.push_back(kTimeLimit);
+  add_limits(prog, opts);
   // The fuzzer writes its findings relative to its working directory: only
   // the child moves to the scratch directory.
   const std::string &dir = scratch_dir();

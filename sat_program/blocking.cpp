@@ -20,15 +20,11 @@ void print_prim_sgnl_cubes(const ExQuant &Q) {
   printf("\n");
 }
 
-void clear_sgnl_vars(ExQuant &Q) {
+// Recounts the signal scores from the signal flags of the cubes.
+void recount_sgnl_vars(ExQuant &Q) {
   Q.Sgnl_xvars.clear();
   Q.Sgnl_yvars.clear();
   for (VarState &vs : Q.Var_state) vs.in_sgnl_array = 0;
-}
-
-// Recounts the signal scores from the signal flags of the cubes.
-void recount_sgnl_vars(ExQuant &Q) {
-  clear_sgnl_vars(Q);
   Q.set_init_counts();
   Q.num_sgnl_xvars = static_cast<int>(Q.Sgnl_xvars.size());
   Q.num_sgnl_yvars = static_cast<int>(Q.Sgnl_yvars.size());
@@ -49,13 +45,11 @@ void reset_cube_states(ExQuant &Q) {
       Q.Red_cube_depth[i] = Q.num_vars + 1;
     }
     if (Q.Cube_info[i].type == Y_CUBE) Q.num_ycubes++;
-  }
-  Q.init_ycubes = Q.num_req_ycubes = Q.num_ycubes;
-  for (int i = 0; i < m; ++i) {
     Q.Left_dseqs[i].clear();
     Q.Sat_vars[i].clear();
     Q.Act_dseqs[i].clear();
   }
+  Q.init_ycubes = Q.num_req_ycubes = Q.num_ycubes;
   Q.State_lit.assign(m, 0);
 }
 

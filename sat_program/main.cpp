@@ -34,6 +34,7 @@ void write_result(ExQuant &Q, const std::string &path) {
 
 int main(int argc, char **argv) {
   program_setting = Program::LUNSK;
+  exit_when_out_of_memory();
   ExQuant Q;
   if (argc < 2) {
     Q.print_header();

@@ -37,6 +37,8 @@ const int kWrongParamLine = 104;
 int64_t signed_number(const char *word) {
   const char *text = word + 1;
   if (*text == '\0') return 0;
+  // strtoll would skip leading blanks.
+  if (*text != '-' && *text != '+' && (*text < '0' || *text > '9')) wrong_parameter(word);
   errno = 0;
   char *end = nullptr;
   const long long v = strtoll(text, &end, 10);

@@ -2,6 +2,7 @@
 // that once crashed them, and a result file is never left half-written.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +127,25 @@ TEST_F(AtomicWrite, AKilledWriterLeavesAWholeFile) {
   }
 }
 
+// ---------------------------------------------------------- trace window
+
+// 'g' and then a later 'G' can put the start of the trace window next to the
+// largest step number, so that the window ends beyond it.
+TEST(TraceWindow, MayEndBeyondTheLargestStep) {
+  const int64_t saved = gcount;
+  ExQuant Q;
+  Q.init_solver_state();
+  Q.start_gcount = INT64_MAX - 1;
+  Q.range_gcount = 92;
+  for (int64_t step : {INT64_MAX - 2, INT64_MAX - 1, INT64_MAX}) {
+    gcount = step;
+    Q.verbose = false;
+    Q.set_verbose();
+    EXPECT_EQ(Q.verbose, step >= Q.start_gcount) << "step " << step;
+  }
+  gcount = saved;
+}
+
 // ------------------------------------------ inputs that once broke a program
 
 struct Outcome {
@@ -133,10 +154,14 @@ struct Outcome {
   std::string out;  // standard output and error together
 };
 
-Outcome run_program(const char *bin, const fs::path &dir, const std::vector<std::string> &args) {
+// Runs bin in dir; memory_mb > 0 limits its address space.
+Outcome run_program(const char *bin, const fs::path &dir, const std::vector<std::string> &args, long memory_mb) {
   const fs::path log = dir / "run.log";
   const pid_t pid = fork();
   if (pid == 0) {
+    const rlim_t bytes = static_cast<rlim_t>(memory_mb) << 20;
+    const struct rlimit as = {bytes, bytes};
+    if (memory_mb > 0 && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || chdir(dir.c_str()) != 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
     std::vector<char *> argv{const_cast<char *>(bin)};
@@ -160,12 +185,27 @@ struct RegressCase {
   std::vector<std::string> options;
   int status;
   const char *message;  // part of the output that tells what happened
+  long memory_mb = 0;   // limit on the address space, 0 for none
 };
+
+// The sanitizers reserve more address space than any useful limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCanLimitMemory = false;
+#else
+constexpr bool kCanLimitMemory = true;
+#endif
 
 const std::vector<RegressCase> kRegressCases = {
     // A literal without a negation in int.
     {"int_min_literal", false, {}, 1, "literal -2147483648 of cube number 2 is out of range"},
     {"int_min_literal", true, {}, 100, "literal -2147483648 of cube number 2 is out of range"},
+    // 'g' and a later 'G' that moves the trace window's start to the
+    // largest step number.
+    {"trace_window_end", false, {"g", "5", "92", "G9223372036854775807"}, 0, "successful termination"},
+    {"trace_window_end", true, {"g", "5", "92", "G9223372036854775807"}, 0, "successful termination"},
+    // A billion variables declared: the per-variable tables exhaust memory.
+    {"huge_header", false, {}, 1, "out of memory", 256},
+    {"huge_header", true, {}, 100, "out of memory", 256},
 };
 
 using Regression = ScratchDir;
@@ -180,13 +220,14 @@ TEST_F(Regression, EveryOnceFatalInputEndsCleanly) {
       continue;
 #endif
     }
+    if (c.memory_mb > 0 && !kCanLimitMemory) continue;
     SCOPED_TRACE(std::string(c.fixture) + (c.lunsk ? " with lunsk+" : " with kemvo"));
     for (const char *ext : {".cnf", ".txt", ".clauses"})
       fs::copy_file(fs::path(FIXTURE_DIR) / "regress" / (std::string(c.fixture) + ext), dir / (std::string("f") + ext),
                     fs::copy_options::overwrite_existing);
     std::vector<std::string> args{"f"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const Outcome r = run_program(bin, dir, args);
+    const Outcome r = run_program(bin, dir, args, c.memory_mb);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.out;
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(contains(r.out, c.message)) << r.out;

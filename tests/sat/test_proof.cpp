@@ -66,7 +66,12 @@ class Proof : public ::testing::Test {
     EXPECT_EQ(q.curr_depth, -1);
     EXPECT_TRUE(q.Tree_path.empty());
     EXPECT_TRUE(q.Yas.empty());
+    for (int v = 1; v <= q.num_vars; ++v) {
+      EXPECT_TRUE(q.seqs_to_check(v).empty()) << "variable " << v;
+      EXPECT_TRUE(q.seqs_to_check(-v).empty()) << "variable " << v;
+    }
     for (size_t i = 0; i < q.F.size(); ++i) {
+      EXPECT_TRUE(q.Act_dseqs[i].empty()) << "cube " << i;
       if (q.Cube_info[i].state == ACTIVE) continue;
       EXPECT_EQ(q.Cube_info[i].state, REDUNDANT) << "cube " << i;
       EXPECT_LT(q.Red_cube_depth[i], 0) << "cube " << i;

@@ -8,8 +8,10 @@
 // free variables that the formula implies; a preprocessing-only run must
 // leave a problem that kemvo solves, with a result that solves the original
 // problem. Small problems are judged by truth tables, the others by
-// pqe-verify. The failing runs are kept under DIR/failures. Exit status 1
-// when a result was wrong or a run on valid input ended abnormally.
+// pqe-verify. Runs without a limit of their own get a generous time limit;
+// those it stops are listed. The failing runs are kept under DIR/failures.
+// Exit status 1 when a result was wrong or a run on valid input ended
+// abnormally.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -42,6 +44,9 @@ namespace {
 constexpr int kMaxTableVars = 20;
 constexpr int kRunTimeoutSeconds = 60;
 constexpr const char *kVerifyLimit = "t120";
+// Runs without a limit of their own get this one: a problem that takes
+// longer is reported apart, and a limit that fails shows as a time-out.
+constexpr const char *kDefaultTimeLimit = "t10";
 
 // ------------------------------------------------------------- processes
 
@@ -143,6 +148,7 @@ enum class Prog { KEMVO, LUNSK };
 struct RunSpec {
   Prog prog;
   std::vector<std::string> opts;
+  bool default_limit = false;  // the run got kDefaultTimeLimit as its only limit
 };
 
 bool has_option(const RunSpec &r, char key) {
@@ -199,6 +205,11 @@ std::vector<RunSpec> runs_of(int index, bool free_only_target) {
     push_nonempty(r.opts, pick(kLunskLimits, k / 5));
     runs.push_back(r);
   }
+  for (RunSpec &r : runs)
+    if (!has_limit(r)) {
+      r.opts.push_back(kDefaultTimeLimit);
+      r.default_limit = true;
+    }
   return runs;
 }
 
@@ -207,8 +218,9 @@ std::vector<RunSpec> runs_of(int index, bool free_only_target) {
 struct Tally {
   std::atomic<long> problems{0}, runs{0}, kemvo_runs{0}, lunsk_runs{0}, resolves{0};
   std::atomic<long> finished{0}, not_finished{0}, rejected{0}, unknown{0}, wrong{0}, aborts{0};
+  std::atomic<long> slow{0};
   std::mutex mu;
-  std::vector<std::string> failures;
+  std::vector<std::string> failures, slow_runs;
 };
 
 struct Context {
@@ -282,7 +294,6 @@ RunReport judge_run(const RunSpec &r, const Outcome &o, const Problem &p, const 
     return from_judgement(check_result(p, dir, "f.res.cnf", true), Result::FINISHED);
   if (o.status == 1 && has(o.out, "not finished")) {
     if (preprocessing) return resolve_preprocessed(p, dir, tally);
-    if (!has_limit(r)) return {Result::ABORT, "not finished without a limit"};
     if (!fs::exists(dir / "f.res.cnf")) return {Result::WRONG, "not finished, and no result file"};
     return from_judgement(check_result(p, dir, "f.res.cnf", false), Result::NOT_FINISHED);
   }
@@ -292,6 +303,12 @@ RunReport judge_run(const RunSpec &r, const Outcome &o, const Problem &p, const 
 void record(Context &ctx, const RunReport &rep, int index, size_t run, const RunSpec &r, const std::string &shape,
             const fs::path &dir) {
   Tally &t = ctx.tally;
+  const std::string name = std::to_string(index) + "-" + std::to_string(run);
+  if (rep.result == Result::NOT_FINISHED && r.default_limit) {
+    t.slow++;
+    std::lock_guard<std::mutex> lock(t.mu);
+    t.slow_runs.push_back(name + " (" + shape + "): " + describe(r));
+  }
   switch (rep.result) {
     case Result::FINISHED: t.finished++; return;
     case Result::NOT_FINISHED: t.not_finished++; return;
@@ -300,7 +317,6 @@ void record(Context &ctx, const RunReport &rep, int index, size_t run, const Run
     case Result::WRONG: t.wrong++; break;
     case Result::ABORT: t.aborts++; break;
   }
-  const std::string name = std::to_string(index) + "-" + std::to_string(run);
   const fs::path keep = ctx.out / "failures" / name;
   fs::create_directories(keep);
   fs::copy(dir, keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
@@ -383,11 +399,14 @@ int main(int argc, char **argv) {
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   for (const std::string &f : tally.failures) printf("%s\n\n", f.c_str());
+  if (!tally.slow_runs.empty()) printf("stopped by the default limit %s:\n", kDefaultTimeLimit);
+  for (const std::string &r : tally.slow_runs) printf("  %s\n", r.c_str());
   printf("problems %ld, runs %ld (kemvo %ld, lunsk+ %ld) and %ld runs of kemvo on preprocessed problems, %.0f s\n",
          tally.problems.load(), tally.runs.load(), tally.kemvo_runs.load(), tally.lunsk_runs.load(),
          tally.resolves.load(), secs);
-  printf("finished %ld, not finished %ld, rejected as documented %ld, unknown %ld\n", tally.finished.load(),
-         tally.not_finished.load(), tally.rejected.load(), tally.unknown.load());
+  printf("finished %ld, not finished %ld (%ld of them by the default limit), rejected as documented %ld, unknown %ld\n",
+         tally.finished.load(), tally.not_finished.load(), tally.slow.load(), tally.rejected.load(),
+         tally.unknown.load());
   printf("wrong %ld, aborts on valid input %ld\n", tally.wrong.load(), tally.aborts.load());
   return tally.wrong == 0 && tally.aborts == 0 ? 0 : 1;
 }
