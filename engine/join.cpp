@@ -22,6 +22,16 @@ static void install_joined(ExQuant &q, int cube_ind, const CUBE &dseq, bool upda
   q.check_red_cube_in(cube_ind, 0, q.max_cube_recovery_depth(dseq), scores);
 }
 
+// The common end of the joins with a satisfied left branch: the left cubes
+// are done, and cubes that became redundant late are processed.
+static void end_join(ExQuant &q, Node &n, std::vector<int> &left) {
+  left.clear();
+  hash_table_cubes.done_using();
+  std::vector<int> late;
+  q.compute_late_cubes(n, late);
+  q.proc_late_cubes(n, late);
+}
+
 static void print_gcount() { printf("gcount = %ld\n", static_cast<long>(gcount)); }
 
 // A D-sequent that should contain the branch literal lit does not.
@@ -154,11 +164,7 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
     install_joined(*this, cube_ind, D, false, scores);
     finish_update_left_dseqs(cube_ind);
   }
-  left.clear();
-  hash_table_cubes.done_using();
-  std::vector<int> late;
-  compute_late_cubes(n, late);
-  proc_late_cubes(n, late);
+  end_join(*this, n, left);
   if (num_act_sgnl_cubes > 0) proc_missed_cubes(n);
 }
 
@@ -197,11 +203,7 @@ void ExQuant::join_sat_sat(Node &n) {
     num_sat_sat_dseqs++;
     finish_update_left_dseqs(cube_ind);
   }
-  left.clear();
-  hash_table_cubes.done_using();
-  std::vector<int> late;
-  compute_late_cubes(n, late);
-  proc_late_cubes(n, late);
+  end_join(*this, n, left);
 }
 
 // Entries above the one of var belong to nodes that were left without a join
