@@ -229,6 +229,7 @@ class ExQuant {
 
   // ---- search tree (tree.cpp) ----
   void create_node(int cube_ind, int lit);
+  void push_left_dseq(int cube_ind, const CUBE &dseq, int var);
   void make_node_assgn(int assgn);
   void unassign_var(int depth);
   void unassign_var(Node &n);

@@ -84,8 +84,7 @@ void ExQuant::form_left_red_cubes(Node &n, std::vector<int> &others) {
         printf("gcount = %ld\n", static_cast<long>(gcount));
       });
     left.push_back(cube_ind);
-    Left_dseqs[cube_ind].push_back(Act_dseqs[cube_ind]);
-    Sat_vars[cube_ind].push_back(n.var);
+    push_left_dseq(cube_ind, Act_dseqs[cube_ind], n.var);
   }
 }
 

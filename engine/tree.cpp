@@ -11,9 +11,28 @@
 static void record_left_dseqs(ExQuant &q, int left, int var) {
   for (int c : q.lit_cubes(-left)) {
     if (q.Cube_info[c].state != ACTIVE || !q.Cube_info[c].signal) continue;
-    q.Left_dseqs[c].push_back(CUBE{left});
-    q.Sat_vars[c].push_back(var);
+    q.push_left_dseq(c, CUBE{left}, var);
   }
+}
+
+// Whether the node that assigned var is still on the path (a flipped node
+// keeps its depth while its variable waits for the right value).
+static bool node_on_path(const ExQuant &q, int var) {
+  const int d = q.Assgn_depth[var - 1];
+  return d >= 0 && d < static_cast<int>(q.Tree_path.size()) && q.Tree_path[d].var == var;
+}
+
+// Left D-sequents of nodes that a conflict jump removed are never joined:
+// dropping them from the top before each push keeps a stack as deep as the
+// path instead of growing with the length of the run.
+void ExQuant::push_left_dseq(int cube_ind, const CUBE &dseq, int var) {
+  CUBE &vars = Sat_vars[cube_ind];
+  while (!vars.empty() && !node_on_path(*this, vars.back())) {
+    vars.pop_back();
+    Left_dseqs[cube_ind].pop_back();
+  }
+  Left_dseqs[cube_ind].push_back(dseq);
+  vars.push_back(var);
 }
 
 void ExQuant::create_node(int cube_ind, int lit) {
