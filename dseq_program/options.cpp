@@ -93,8 +93,7 @@ void ExQuant::read_parameters(int argc, char **argv) {
         if (i + 2 >= argc) option_error("option g needs two numbers: g gcnt rng");
         int64_t range = 0;
         if (!to_count(argv[i + 1], num)) option_error("wrong value of gcount %s\n", argv[i + 1]);
-        // The trace window ends at gcnt + rng, which must stay representable.
-        if (!to_count(argv[i + 2], range) || range == 0 || range > INT64_MAX - num)
+        if (!to_count(argv[i + 2], range) || range == 0)
           option_error("wrong range of gcount %s\n", argv[i + 2]);
         start_gcount = num;
         range_gcount = range;

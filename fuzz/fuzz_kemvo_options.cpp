@@ -4,8 +4,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
-#include "fuzz/exits.h"
-#include "fuzz/inputs.h"
+#include "fuzz/options_run.h"
 
 namespace {
 
@@ -21,17 +20,6 @@ void check_settings(const ExQuant &Q) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  program_setting = Program::KEMVO;
-  std::vector<std::string> words = fuzz::option_words(data, size);
-  const int status = fuzz::catch_exit(
-      [&] {
-        std::vector<char *> argv = fuzz::make_argv("kemvo", "f", words);
-        ExQuant Q;
-        Q.init_solver_state();
-        Q.read_parameters(static_cast<int>(argv.size()) - 1, argv.data());
-        check_settings(Q);
-        return 0;
-      });
-  fuzz::require_status(status, {0, 1});
+  fuzz::parse_options(Program::KEMVO, data, size, check_settings);
   return 0;
 }

@@ -101,8 +101,6 @@ void ExQuant::read_parameters(int argc, char **argv) {
         start_gcount = step_number(argv[i + 1], argv[i + 1]);
         range_gcount = step_number(argv[i + 2], argv[i + 2]);
         if (!(range_gcount > 0)) condition_fails(kGRangeLine, "range_gcount > 0");
-        // The trace window ends at gcnt + rng, which must stay representable.
-        if (range_gcount > INT64_MAX - start_gcount) wrong_parameter(argv[i + 2]);
         i += 2;
         break;
       case 'm':

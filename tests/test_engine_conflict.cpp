@@ -12,15 +12,11 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
-struct Problem {
-  int num_vars;
-  DNF F;
-  std::vector<int> yvars;
-  std::vector<int> targets;
-};
+using engine_test::Problem;
 
 // Target (x1 x2); (~x2 x3) (x1 ~x3) (~x1 x4) (~x1 ~x4). Every X literal has
 // a protector, so nothing is blocked at the start. Deciding x1 forces x3 by
@@ -54,11 +50,7 @@ class Conflict : public testing::Test {
   // Sets the engine up as the search loop does before its first step, with
   // decisions on X variables.
   void start(const Problem &p) {
-    q.F = p.F;
-    q.num_vars = p.num_vars;
-    q.init_solver_state();
-    q.Yvars = p.yvars;
-    q.Init_sgnl_cubes = p.targets;
+    engine_test::fill(q, p);
     testing::internal::CaptureStdout();
     q.initialize();
     bool solved = q.assgn_init_prot_cubes();

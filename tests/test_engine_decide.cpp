@@ -7,22 +7,14 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
-struct Problem {
-  int num_vars;
-  DNF F;
-  std::vector<int> yvars;
-  std::vector<int> targets;
-};
+using engine_test::Problem;
 
 void load(ExQuant &q, const Problem &p) {
-  q.num_vars = p.num_vars;
-  q.F = p.F;
-  q.init_solver_state();
-  q.Yvars = p.yvars;
-  q.Init_sgnl_cubes = p.targets;
+  engine_test::fill(q, p);
   q.initialize();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ class DseqEngine : public ::testing::Test {
   // A fresh engine each time: a run starts from a newly constructed object.
   void load(int num_vars, const DNF &F, const std::vector<int> &yvars, const std::vector<int> &targets) {
     q = ExQuant();
-    q.F = F;
-    q.num_vars = num_vars;
-    q.init_solver_state();
-    q.Yvars = yvars;
-    q.Init_sgnl_cubes = targets;
+    engine_test::fill(q, {num_vars, F, yvars, targets});
     testing::internal::CaptureStdout();
     q.initialize();
     testing::internal::GetCapturedStdout();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -23,12 +24,10 @@ class EngineJoin : public ::testing::Test {
 
   // Sizes the engine for F; every variable not listed in yvars is quantified.
   void load(const DNF &F, const std::vector<int> &targets, const std::vector<int> &yvars = {}) {
-    q.init_solver_state();
-    q.F = F;
+    int num_vars = 0;
     for (const CUBE &C : F)
-      for (int lit : C) q.num_vars = std::max(q.num_vars, std::abs(lit));
-    q.Yvars = yvars;
-    q.Init_sgnl_cubes = targets;
+      for (int lit : C) num_vars = std::max(num_vars, std::abs(lit));
+    engine_test::fill(q, {num_vars, F, yvars, targets});
     q.initialize();
   }
 

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
-struct Problem {
-  int num_vars;
-  DNF F;
-  std::vector<int> yvars;
-  std::vector<int> targets;
-};
+using engine_test::Problem;
 
 // (x1 y2) (~x1 y2) (y2 ~y3) () (~y3) (x1 ~x4), free y2 y3 y5; y5 and v6 occur
 // nowhere. Targets 0 and 5; cube 2 is a target set aside as a Y-cube and
@@ -31,13 +27,7 @@ const Problem kTree{4, {{-1, 2}, {-1, 3}, {-1, -2}, {1}, {-4}}, {4}, {0, 2, 3}};
 // the start, so the search has to run.
 const Problem kSearch{2, {{1, 2}, {-1, 2}}, {2}, {0}};
 
-void load(ExQuant &q, const Problem &p) {
-  q.F = p.F;
-  q.num_vars = p.num_vars;
-  q.init_solver_state();
-  q.Yvars = p.yvars;
-  q.Init_sgnl_cubes = p.targets;
-}
+void load(ExQuant &q, const Problem &p) { engine_test::fill(q, p); }
 
 std::string initialize_capturing(ExQuant &q) {
   testing::internal::CaptureStdout();

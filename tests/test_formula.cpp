@@ -20,6 +20,7 @@
 #include "formula/dimacs.h"
 #include "formula/hsh_tbl.h"
 #include "formula/program.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -56,12 +57,7 @@ class ScratchDir {
   fs::path dir_;
 };
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::slurp;
 
 // How a child process that ran one call ended.
 struct Outcome {

@@ -1,16 +1,15 @@
 // Runs the kemvo program on small problems in a scratch directory and checks
 // its messages, exit statuses and written files.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -22,16 +21,8 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool contains(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::contains;
+using test_support::slurp;
 
 bool ends_with(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -43,20 +34,9 @@ std::vector<std::string> with_root(const std::vector<std::string> &opts, const s
   return args;
 }
 
-class KemvoCli : public ::testing::Test {
+class KemvoCli : public test_support::ScratchDir {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/kemvo_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  void write(const std::string &name, const std::string &text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-  }
+  void write(const std::string &name, const std::string &text) { test_support::write_file(dir / name, text); }
   std::string read(const std::string &name) { return slurp(dir / name); }
   bool exists(const std::string &name) { return fs::exists(dir / name); }
 
@@ -67,29 +47,13 @@ class KemvoCli : public ::testing::Test {
   }
   // A problem given inline under the root f.
   void problem(const std::string &cnf, const std::string &yvars, const std::string &targets) {
-    write("f.cnf", cnf);
-    write("f.txt", yvars);
-    write("f.clauses", targets);
+    test_support::write_problem(dir, "f", cnf, yvars, targets);
   }
 
   Outcome run(const std::vector<std::string> &args) {
     const fs::path out = dir / "stdout.log", err = dir / "stderr.log";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fo < 0 || fe < 0 || dup2(fo, 1) < 0 || dup2(fe, 2) < 0) _exit(127);
-      std::vector<char *> argv{const_cast<char *>(KEMVO_BIN)};
-      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KEMVO_BIN, argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
     Outcome r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.status = test_support::shell_status(test_support::run_child(KEMVO_BIN, dir, args, out, err));
     r.out = slurp(out);
     r.err = slurp(err);
     fs::remove(out);
@@ -443,6 +407,29 @@ TEST_F(KemvoCli, LimitsEndTheRunWithAPartialResult) {
     EXPECT_TRUE(ends_with(r.out, " sec.\nnot finished\n")) << limit;
     EXPECT_EQ(read("f.res.cnf").rfind("p cnf 14 ", 0), 0u) << limit;
   }
+}
+
+// Peak resident memory of the children this test process has waited for.
+long children_peak_mb() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_maxrss / 1024;
+}
+
+// A search with many conflict jumps (an unrolled circuit) once kept every
+// left D-sequent of the nodes the jumps removed: 180 MB after 20,000
+// D-sequents and gigabytes later on. The memory must stay flat.
+TEST_F(KemvoCli, MemoryStaysFlatOverALongSearch) {
+  const long limit_mb = 100;
+  if (children_peak_mb() >= limit_mb) GTEST_SKIP() << "an earlier child of this process was larger";
+  // A sanitizer build of kemvo would keep freed memory in quarantine.
+  setenv("ASAN_OPTIONS", "quarantine_size_mb=1", 1);
+  fixture("long_search");
+  const Outcome r = run({"f", "m20000"});
+  unsetenv("ASAN_OPTIONS");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(ends_with(r.out, "not finished\n")) << r.out;
+  EXPECT_LT(children_peak_mb(), limit_mb);
 }
 
 TEST_F(KemvoCli, RedundancyPreprocessingWritesAProblemThatReadsBack) {

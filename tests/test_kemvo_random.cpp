@@ -1,21 +1,15 @@
 // End to end: the solver binaries on random and structured problems, every
 // result judged by the truth-table checker.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 using pqe_check::Problem;
@@ -60,48 +54,17 @@ struct RunOutcome {
   std::string output;
 };
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
-
 // Runs argv[0] (an absolute path) in dir with standard output and error
 // going to log, killing it after the timeout. No shell is involved.
 RunOutcome run_program(const std::string &dir, const std::vector<std::string> &argv,
                        const std::string &log) {
-  std::vector<char *> cargv;
-  for (const std::string &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
-  cargv.push_back(nullptr);
+  const std::vector<std::string> args(argv.begin() + 1, argv.end());
+  const test_support::ChildRun child = test_support::run_child(argv[0], dir, args, log, {}, kRunTimeoutSeconds);
   RunOutcome out;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    out.output = "fork failed";
-    return out;
-  }
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || chdir(dir.c_str()) != 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
-    execv(cargv[0], cargv.data());
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
-  auto nap = std::chrono::microseconds(50);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      out.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(nap);
-    nap = std::min(nap * 2, std::chrono::microseconds(20000));
-  }
-  out.exited = WIFEXITED(wstatus);
-  out.status = out.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
-  out.output = read_file(log);
+  out.timed_out = child.timed_out;
+  out.exited = child.exited;
+  out.status = child.status;
+  out.output = test_support::slurp(log);
   return out;
 }
 
@@ -198,7 +161,7 @@ class SolverRuns : public ::testing::Test {
     ADD_FAILURE() << s.name << " on " << path(root) << ": " << what << "\n  command: cd " << dir_
                   << " &&" << command << "\n  output: " << kept << ".log"
                   << "\n  result: " << kept << ".res.cnf\n  end of the output:\n"
-                  << tail(read_file(kept + ".log"));
+                  << tail(test_support::slurp(kept + ".log"));
     return false;
   }
 

@@ -20,30 +20,17 @@
 
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::contains;
+using test_support::slurp;
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-class ScratchDir : public ::testing::Test {
+class ScratchDir : public test_support::ScratchDir {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/robustness_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -148,7 +135,11 @@ TEST(TraceWindow, MayEndBeyondTheLargestStep) {
 
 // ------------------------------------------ inputs that once broke a program
 
+// A regression that hangs again is a finding, not a stalled suite.
+constexpr int kRunTimeoutSeconds = 120;
+
 struct Outcome {
+  bool timed_out = false;
   bool exited = false;
   int status = 0;  // exit status, or the signal
   std::string out;  // standard output and error together
@@ -157,24 +148,11 @@ struct Outcome {
 // Runs bin in dir; memory_mb > 0 limits its address space.
 Outcome run_program(const char *bin, const fs::path &dir, const std::vector<std::string> &args, long memory_mb) {
   const fs::path log = dir / "run.log";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlim_t bytes = static_cast<rlim_t>(memory_mb) << 20;
-    const struct rlimit as = {bytes, bytes};
-    if (memory_mb > 0 && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || chdir(dir.c_str()) != 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
-    std::vector<char *> argv{const_cast<char *>(bin)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(bin, argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  const test_support::ChildRun child = test_support::run_child(bin, dir, args, log, {}, kRunTimeoutSeconds, memory_mb);
   Outcome r;
-  r.exited = WIFEXITED(wstatus);
-  r.status = r.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+  r.timed_out = child.timed_out;
+  r.exited = child.exited;
+  r.status = child.status;
   r.out = slurp(log);
   return r;
 }
@@ -203,6 +181,9 @@ const std::vector<RegressCase> kRegressCases = {
     // largest step number.
     {"trace_window_end", false, {"g", "5", "92", "G9223372036854775807"}, 0, "successful termination"},
     {"trace_window_end", true, {"g", "5", "92", "G9223372036854775807"}, 0, "successful termination"},
+    // A window that starts at the largest step number.
+    {"trace_window_end", false, {"g", "9223372036854775807", "92"}, 0, "successful termination"},
+    {"trace_window_end", true, {"g", "9223372036854775807", "92"}, 0, "successful termination"},
     // A billion variables declared: the per-variable tables exhaust memory.
     {"huge_header", false, {}, 1, "out of memory", 256},
     {"huge_header", true, {}, 100, "out of memory", 256},
@@ -228,6 +209,7 @@ TEST_F(Regression, EveryOnceFatalInputEndsCleanly) {
     std::vector<std::string> args{"f"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const Outcome r = run_program(bin, dir, args, c.memory_mb);
+    ASSERT_FALSE(r.timed_out) << "no end within " << kRunTimeoutSeconds << " s\n" << r.out;
     ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.out;
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(contains(r.out, c.message)) << r.out;

@@ -1,15 +1,9 @@
 // The step trace of kemvo: the state lines of whole runs, the step window of
 // the options G and g, and that tracing never changes the result.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,26 +11,16 @@
 
 #include "engine/ExQuant.h"
 #include "tests/random_problems.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::lines_of;
+using test_support::slurp;
+
 const char *const kRule = "----------------------";
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 struct Outcome {
   int status = -1;
@@ -50,22 +34,11 @@ struct Step {
   bool starred = false;
 };
 
-class Trace : public ::testing::Test {
+class Trace : public test_support::ScratchDir {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/kemvo_trace_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void problem(const std::string &root, const std::string &cnf, const std::string &yvars,
                const std::string &targets) {
-    std::ofstream(dir / (root + ".cnf")) << cnf;
-    std::ofstream(dir / (root + ".txt")) << yvars;
-    std::ofstream(dir / (root + ".clauses")) << targets;
+    test_support::write_problem(dir, root, cnf, yvars, targets);
   }
   void fixture(const std::string &name) {
     for (const char *ext : {".cnf", ".txt", ".clauses"})
@@ -75,22 +48,8 @@ class Trace : public ::testing::Test {
 
   Outcome run(const std::vector<std::string> &args) {
     const fs::path out = dir / "stdout.log";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fe = open("/dev/null", O_WRONLY);
-      if (fo < 0 || fe < 0 || dup2(fo, 1) < 0 || dup2(fe, 2) < 0) _exit(127);
-      std::vector<char *> argv{const_cast<char *>(KEMVO_BIN)};
-      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KEMVO_BIN, argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
     Outcome r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.status = test_support::shell_status(test_support::run_child(KEMVO_BIN, dir, args, out, "/dev/null"));
     r.out = slurp(out);
     fs::remove(out);
     return r;

@@ -1,16 +1,12 @@
 // Runs the lunsk+ program in a scratch directory and checks its command
 // line, its failure reports, exit statuses and the result file.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,38 +17,21 @@ struct Outcome {
   std::string out;
 };
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+using test_support::contains;
+using test_support::slurp;
 
 // Exists x1 [(x1 y2)(~x1 y2)(x1 y3)(~x1 y3)] is y2 y3; the targets (x1 y2)
 // and (x1 y3) each have one removable boundary point.
 const char *const kTwoPoints = "p cnf 3 4\n1 2 0\n-1 2 0\n1 3 0\n-1 3 0\n";
 
-class LunskCli : public ::testing::Test {
+class LunskCli : public test_support::ScratchDir {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/lunsk_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  void write(const std::string &name, const std::string &text) { std::ofstream(dir / name, std::ios::binary) << text; }
+  void write(const std::string &name, const std::string &text) { test_support::write_file(dir / name, text); }
   std::string read(const std::string &name) { return slurp(dir / name); }
   bool exists(const std::string &name) { return fs::exists(dir / name); }
 
   void problem(const std::string &cnf, const std::string &yvars, const std::string &targets) {
-    write("f.cnf", cnf);
-    write("f.txt", yvars);
-    write("f.clauses", targets);
+    test_support::write_problem(dir, "f", cnf, yvars, targets);
   }
   void fixture(const std::string &name) {
     for (const char *ext : {".cnf", ".txt", ".clauses"})
@@ -63,20 +42,8 @@ class LunskCli : public ::testing::Test {
   // are collected together.
   Outcome run(const std::vector<std::string> &args) {
     const fs::path log = dir / "run.log";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (chdir(dir.c_str()) != 0 || fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
-      std::vector<char *> argv{const_cast<char *>(LUNSK_BIN)};
-      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(LUNSK_BIN, argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
     Outcome r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.status = test_support::shell_status(test_support::run_child(LUNSK_BIN, dir, args, log));
     r.out = slurp(log);
     fs::remove(log);
     return r;

@@ -13,7 +13,6 @@
 // Exit status 1 when a result was wrong or a run on valid input ended
 // abnormally.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
 #include "tests/soak/soak_problems.h"
@@ -85,19 +85,7 @@ Outcome run_process(const std::string &bin, const fs::path &dir, const std::vect
     return r;
   }
   r.started = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
-  auto nap = std::chrono::microseconds(100);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      r.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(nap);
-    nap = std::min(nap * 2, std::chrono::microseconds(20000));
-  }
+  const int wstatus = wait_with_deadline(pid, kRunTimeoutSeconds, r.timed_out);
   r.exited = !r.timed_out && WIFEXITED(wstatus);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
   r.out = read_file(log);

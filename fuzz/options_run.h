@@ -1,0 +1,18 @@
+// The option parsers on fuzzed words, in-process.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "formula/program.h"
+
+class ExQuant;
+
+namespace fuzz {
+
+// Parses the bytes as the option words of "kemvo f" or "lunsk+ f" with a
+// fresh engine. A parser that returns must leave settings that check accepts
+// (it abort()s otherwise); one that stops must do so with the program's
+// error status.
+void parse_options(Program program, const uint8_t *data, size_t size, void (*check)(const ExQuant &));
+
+}  // namespace fuzz

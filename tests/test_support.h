@@ -1,0 +1,53 @@
+// Shared steps of the tests that run the programs: scratch directories,
+// problem files, reading whole files and running a program as a child.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+// The whole file as bytes; empty when it cannot be read.
+std::string slurp(const fs::path &p);
+bool contains(const std::string &text, const std::string &part);
+std::vector<std::string> lines_of(const std::string &text);
+
+void write_file(const fs::path &p, const std::string &text);
+// Writes root.cnf, root.txt and root.clauses in dir.
+void write_problem(const fs::path &dir, const std::string &root, const std::string &cnf,
+                   const std::string &yvars, const std::string &targets);
+
+// How a child process ended: status is the exit status when it exited,
+// else the signal that ended it.
+struct ChildRun {
+  bool timed_out = false;
+  bool exited = false;
+  int status = 0;
+};
+
+// Runs bin with args in dir, standard output going to out_log and standard
+// error to err_log (to out_log as well when err_log is empty). A positive
+// timeout_s kills a run that lasts longer; a positive memory_mb limits its
+// address space. No shell is involved.
+ChildRun run_child(const std::string &bin, const fs::path &dir, const std::vector<std::string> &args,
+                   const fs::path &out_log, const fs::path &err_log = {}, int timeout_s = 0,
+                   long memory_mb = 0);
+
+// The status as a shell reports it: the exit status, or 128 plus the signal.
+int shell_status(const ChildRun &r);
+
+// A fresh directory under /tmp for each test, removed afterwards.
+class ScratchDir : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace test_support
