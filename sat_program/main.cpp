@@ -11,7 +11,7 @@
 
 namespace {
 
-// File names are built from the root in 100-character buffers.
+// Result file names (root plus suffix) stay below 100 characters.
 const size_t kMaxFileName = 100;
 const char *const kResultSuffix = ".res.cnf";
 const int kMaxOptions = 2;

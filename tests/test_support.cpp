@@ -41,7 +41,7 @@ namespace {
 
 // The child's side: limits, streams, directory, then the program. Only
 // async-signal-safe calls, and _exit on any failure.
-[[noreturn]] void exec_child(const std::string &bin, const fs::path &dir, const std::vector<std::string> &args,
+[[noreturn]] void exec_child(const std::string &bin, const fs::path &dir, char *const argv[],
                              const fs::path &out_log, const fs::path &err_log, long memory_mb) {
   const rlim_t bytes = static_cast<rlim_t>(memory_mb) << 20;
   const struct rlimit as = {bytes, bytes};
@@ -49,10 +49,7 @@ namespace {
   const int fo = open(out_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int fe = err_log.empty() ? fo : open(err_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fo < 0 || fe < 0 || chdir(dir.c_str()) != 0 || dup2(fo, 1) < 0 || dup2(fe, 2) < 0) _exit(127);
-  std::vector<char *> argv{const_cast<char *>(bin.c_str())};
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(bin.c_str(), argv.data());
+  execv(bin.c_str(), argv);
   _exit(127);
 }
 
@@ -61,9 +58,13 @@ namespace {
 ChildRun run_child(const std::string &bin, const fs::path &dir, const std::vector<std::string> &args,
                    const fs::path &out_log, const fs::path &err_log, int timeout_s, long memory_mb) {
   ChildRun r;
+  // Built before the fork: the child must not allocate.
+  std::vector<char *> argv{const_cast<char *>(bin.c_str())};
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return r;
-  if (pid == 0) exec_child(bin, dir, args, out_log, err_log, memory_mb);
+  if (pid == 0) exec_child(bin, dir, argv.data(), out_log, err_log, memory_mb);
   int wstatus = 0;
   if (timeout_s > 0)
     wstatus = wait_with_deadline(pid, timeout_s, r.timed_out);
