@@ -12,23 +12,6 @@ using pqe_check::Problem;
 namespace pqe_gen {
 namespace {
 
-// mt19937_64 yields the same numbers with every library; the library's
-// distributions and std::shuffle need not, so the draws are made here to
-// keep a seed's problem the same everywhere.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : gen_(seed) {}
-  int below(int n) { return static_cast<int>(gen_() % static_cast<uint64_t>(n)); }
-  bool chance(int percent) { return below(100) < percent; }
-  template <class T>
-  void shuffle(std::vector<T> &v) {
-    for (size_t i = v.size(); i > 1; i--) std::swap(v[i - 1], v[below(static_cast<int>(i))]);
-  }
-
- private:
-  std::mt19937_64 gen_;
-};
-
 std::vector<int> iota_from(int first, int count) {
   std::vector<int> v;
   for (int i = 0; i < count; i++) v.push_back(first + i);

@@ -2,12 +2,33 @@
 // structure, small enough for the truth-table checker.
 #pragma once
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/pqe_check.h"
 
 namespace pqe_gen {
+
+// mt19937_64 yields the same numbers with every library; the library's
+// distributions and std::shuffle need not, so the draws are made here to
+// keep a seed's problem the same everywhere.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : gen_(seed) {}
+  int below(int n) { return static_cast<int>(gen_() % static_cast<uint64_t>(n)); }
+  int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+  bool chance(int percent) { return below(100) < percent; }
+  int signed_lit(int var) { return chance(50) ? var : -var; }
+  template <class T>
+  void shuffle(std::vector<T> &v) {
+    for (size_t i = v.size(); i > 1; i--) std::swap(v[i - 1], v[below(static_cast<int>(i))]);
+  }
+
+ private:
+  std::mt19937_64 gen_;
+};
 
 // Bounds on the size of random problems.
 constexpr int kMinRandomVars = 6;

@@ -14,17 +14,7 @@ using pqe_check::Problem;
 namespace soak {
 namespace {
 
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : gen_(seed) {}
-  int below(int n) { return static_cast<int>(gen_() % static_cast<uint64_t>(n)); }
-  int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-  bool chance(int percent) { return below(100) < percent; }
-  int signed_lit(int var) { return chance(50) ? var : -var; }
-
- private:
-  std::mt19937_64 gen_;
-};
+using pqe_gen::Rng;
 
 std::set<int> free_set(const Problem &p) { return std::set<int>(p.free_vars.begin(), p.free_vars.end()); }
 
