@@ -20,6 +20,12 @@ std::string lits_text(const CUBE &C) {
   return s;
 }
 
+std::vector<char> free_mask(const PqeProblem &p) {
+  std::vector<char> free(p.num_vars + 1, 0);
+  for (int v : p.free_vars) free[v] = 1;
+  return free;
+}
+
 Verdict wrong(const std::string &why) { return Verdict{Outcome::WRONG, why}; }
 Verdict passed() { return Verdict{Outcome::VERIFIED, ""}; }
 
@@ -52,16 +58,17 @@ bool validate_problem(PqeProblem &p, std::string &error) {
 Verifier::Verifier(const PqeProblem &p, const DNF &H)
     : p_(p),
       H_(H),
-      free_(p.num_vars + 1, 0),
+      free_(free_mask(p)),
+      projection_(p.F, free_),
       f_slvr_(init_sat_solver(p.num_vars)),
       cand_slvr_(init_sat_solver(p.num_vars)),
-      aux_(p.F.size(), 0) {
-  for (int v : p.free_vars) free_[v] = 1;
-  accept_new_clauses(f_slvr_.get(), p.F);
-  std::vector<char> is_target(p.F.size(), 0);
-  for (int t : p.targets) is_target[t] = 1;
+      is_target_(p.F.size(), 0),
+      x1_(p.num_vars + 1, 0),
+      x2_(p.num_vars + 1, 0) {
+  accept_new_clauses(f_slvr_.get(), projection_.clauses());
+  for (int t : p.targets) is_target_[t] = 1;
   for (size_t i = 0; i < p.F.size(); i++)
-    if (!is_target[i]) accept_new_clause(cand_slvr_.get(), p.F[i]);
+    if (!is_target_[i]) accept_new_clause(cand_slvr_.get(), p.F[i]);
 }
 
 Verifier::~Verifier() = default;
@@ -76,6 +83,9 @@ Verdict Verifier::run(const ReportLine &report) {
   auto say = [&](const std::string &line) {
     if (report) report(line);
   };
+  say("F simplified for the checks: " + std::to_string(projection_.eliminated()) +
+      " quantified variables eliminated, " + std::to_string(projection_.clauses().size()) +
+      " clauses left");
   Verdict v = check_free_only();
   if (v.outcome != Outcome::VERIFIED) return v;
   say("result over free variables only: yes");
@@ -131,9 +141,10 @@ Verdict Verifier::check_implied() {
   return passed();
 }
 
-// Looks for free values y under which H and F \ G hold and F does not. Each
-// candidate y whose extension to F succeeds with X values x* rules out, at
-// once, every y' for which F(x*, y') holds.
+// Looks for free values y under which H and F \ G hold and F does not. The
+// candidates are models (y, x1) of H and F \ G; each one whose y extends to
+// a model x2 of F is refuted with two exclusion clauses, each covering many
+// candidates at once.
 Verdict Verifier::check_strong_enough() {
   // H joins only now: the first stage has made sure it fits the solver.
   accept_new_clauses(cand_slvr_.get(), H_);
@@ -144,41 +155,90 @@ Verdict Verifier::check_strong_enough() {
     const CUBE y = free_assignment(cand_slvr_.get());
     MlitVec assumps;
     add_assumps(assumps, y);
+    steer_to_candidate();
     const bool extends = solve_with_assumps(f_slvr_.get(), assumps);
     if (stopped_) return unknown("that the result is strong enough");
     if (!extends)
       return wrong("the result is too weak: under the free assignment " + assignment_text(y) +
                    " the result and F without the targets are satisfiable, but F is not");
     candidates_++;
+    read_models();
     exclude_extensions();
+    exclude_repairs();
   }
 }
 
-// With x* the X part of the model of F just found, F(x*, Y) is the
-// conjunction of the clauses x* leaves unsatisfied, restricted to Y. The
-// exclusion clause says that one of them is false.
+// Makes the search for x2 prefer x1's values, so that x2 differs from x1 on
+// few variables and exclude_repairs() covers many candidates.
+void Verifier::steer_to_candidate() {
+  for (int v = 1; v <= p_.num_vars; v++)
+    if (!free_[v])  // the library's polarity is the sign: l_True picks the negative literal
+      f_slvr_->setPolarity(v - 1, Minisat::lbool(!model_true(cand_slvr_.get(), v)));
+}
+
+// x2 comes from a model of F'; the eliminated variables take x1's values
+// where F allows.
+void Verifier::read_models() {
+  for (int v = 1; v <= p_.num_vars; v++) {
+    x1_[v] = model_true(cand_slvr_.get(), v);
+    x2_[v] = model_true(f_slvr_.get(), v);
+  }
+  projection_.extend(x2_, x1_);
+}
+
+// F'(x2, Y) is the conjunction of the clauses of F' that x2 leaves
+// unsatisfied, restricted to Y. Every y' satisfying it extends to a model of
+// F, so the exclusion clause says that one of them is false.
 void Verifier::exclude_extensions() {
   CLAUSE exclusion;
-  for (size_t i = 0; i < p_.F.size(); i++) {
+  for (const CLAUSE &C : projection_.clauses()) {
+    CUBE rest;
     bool sat_by_x = false;
-    for (int lit : p_.F[i])
-      if (!is_free(lit) && model_true(f_slvr_.get(), std::abs(lit)) == (lit > 0)) {
+    for (int lit : C) {
+      if (is_free(lit))
+        rest.push_back(lit);
+      else if (x2_[std::abs(lit)] == (lit > 0))
         sat_by_x = true;
-        break;
-      }
-    if (!sat_by_x) exclusion.push_back(aux_of_clause(i));
+    }
+    if (!sat_by_x) exclusion.push_back(aux_of(rest));
   }
   accept_new_clause(cand_slvr_.get(), exclusion);
 }
 
-// A clause's restriction to Y never changes, so one variable per clause of
-// F serves every exclusion clause: a implies each Y literal of it is false.
-int Verifier::aux_of_clause(size_t i) {
-  if (aux_[i] != 0) return aux_[i];
+// Let D be the X variables on which x2 differs from x1. A candidate (y', x')
+// is refuted when x' with D set as in x2 satisfies F under y': the clauses
+// with a D literal that x2 leaves unsatisfied, restricted to the other
+// variables, and the targets without D literals must hold (the other
+// clauses are in F \ G, which x' satisfies). The candidate just refuted is
+// one such (y', x').
+void Verifier::exclude_repairs() {
+  CLAUSE exclusion;
+  for (size_t i = 0; i < p_.F.size(); i++) {
+    CUBE rest;
+    bool touches_D = false, sat_by_D = false;
+    for (int lit : p_.F[i]) {
+      const int v = std::abs(lit);
+      if (is_free(lit) || x1_[v] == x2_[v]) {
+        rest.push_back(lit);
+        continue;
+      }
+      touches_D = true;
+      if (x2_[v] == (lit > 0)) sat_by_D = true;
+    }
+    if (sat_by_D || (!touches_D && !is_target_[i])) continue;
+    exclusion.push_back(aux_of(rest));
+  }
+  accept_new_clause(cand_slvr_.get(), exclusion);
+}
+
+// One variable per restricted clause serves every exclusion clause: it
+// implies that each literal of the restricted clause is false.
+int Verifier::aux_of(const CUBE &lits) {
+  auto found = aux_.find(lits);
+  if (found != aux_.end()) return found->second;
   cand_slvr_->newVar();
   const int a = cand_slvr_->nVars();
-  for (int lit : p_.F[i])
-    if (is_free(lit)) accept_new_clause(cand_slvr_.get(), CLAUSE{-a, -lit});
-  aux_[i] = a;
+  for (int lit : lits) accept_new_clause(cand_slvr_.get(), CLAUSE{-a, -lit});
+  aux_.emplace(lits, a);
   return a;
 }

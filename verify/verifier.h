@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formula/types.h"
+#include "verify/projection.h"
 
 namespace Minisat {
 class Solver;
@@ -65,21 +67,29 @@ class Verifier {
   Verdict unknown(const char *stage) const;
   bool is_free(int lit) const;
   CUBE free_assignment(Minisat::Solver *Slvr) const;
+  void steer_to_candidate();
+  void read_models();
   void exclude_extensions();
-  int aux_of_clause(size_t i);
+  void exclude_repairs();
+  int aux_of(const CUBE &lits);
 
   const PqeProblem &p_;
   const DNF &H_;
   std::vector<char> free_;
-  // F alone: asked whether F implies a clause and whether a candidate
+  const Projection projection_;
+  // F' of projection_ (same projection on Y as F): asked whether F implies a clause and whether a candidate
   // extends to a model of F.
   std::unique_ptr<Minisat::Solver> f_slvr_;
   // H and F \ G over Y and a copy of X, growing exclusion clauses: its
   // models are the candidates that remain.
   std::unique_ptr<Minisat::Solver> cand_slvr_;
-  // Per clause of F, the variable of cand_slvr_ that implies the clause
-  // restricted to Y is false (0 until first needed).
-  std::vector<int> aux_;
+  std::vector<char> is_target_;
+  // Per restricted clause of F, the variable of cand_slvr_ that implies it
+  // is false.
+  std::map<CUBE, int> aux_;
+  // The last candidate's X values (x1) and those of the model of F that
+  // extends its free values (x2), indexed by variable.
+  std::vector<char> x1_, x2_;
   int64_t candidates_ = 0;
   volatile std::sig_atomic_t stopped_ = 0;
 };

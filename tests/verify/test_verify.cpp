@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -371,17 +372,20 @@ Cnf any_free_true(int n) {
   return {c};
 }
 
-TEST(Verifier, RefutesEveryCandidateBeforeItVerifies) {
+TEST(Verifier, ReportsEachStageAndTheCandidatesItRefuted) {
   const int n = 6;
   const PqeProblem q = to_pqe(one_by_one_problem(n));
   const Cnf h = any_free_true(n);
   Verifier v(q, h);
   std::vector<std::string> lines;
   EXPECT_EQ(v.run([&](const std::string &l) { lines.push_back(l); }).outcome, Outcome::VERIFIED);
-  // Every y but the all-false one extends to a model of F.
-  EXPECT_EQ(v.num_candidates(), (1 << n) - 1);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "result and F without the targets imply F: yes (63 candidate assignments refuted)");
+  // F \ G has models, so at least one candidate had to be refuted.
+  EXPECT_GT(v.num_candidates(), 0);
+  ASSERT_EQ(lines.size(), 4u);
+  // Resolution takes out every quantified variable: F' is "some y is true".
+  EXPECT_EQ(lines[0], "F simplified for the checks: 6 quantified variables eliminated, 1 clauses left");
+  EXPECT_EQ(lines[3], "result and F without the targets imply F: yes (" + std::to_string(v.num_candidates()) +
+                          " candidate assignments refuted)");
 }
 
 TEST(Verifier, InterruptedRunIsUnknown) {
@@ -528,15 +532,33 @@ TEST_F(PqeVerifyCli, HelpDocumentsTheExitStatuses) {
     EXPECT_NE(r.output.find(part), std::string::npos) << part;
 }
 
+// Random 3-literal clauses at the ratio where satisfiability is hardest:
+// far more than a second of search for the SAT solver.
+Problem hard_random_problem() {
+  pqe_gen::Rng rng(2026);
+  Problem p;
+  p.num_vars = 300;
+  for (int i = 0; i < 1290; i++) {
+    pqe_check::Clause c;
+    while (c.size() < 3) {
+      const int v = rng.between(1, p.num_vars);
+      if (std::find(c.begin(), c.end(), v) == c.end() && std::find(c.begin(), c.end(), -v) == c.end())
+        c.push_back(rng.signed_lit(v));
+    }
+    p.clauses.push_back(c);
+  }
+  p.free_vars = {1, 2, 3};
+  p.targets = {0};
+  return p;
+}
+
 TEST_F(PqeVerifyCli, TimeLimitEndsWithUnknown) {
-  // 2^40 candidates: far beyond one second.
-  const int n = 40;
-  write_problem("slow", one_by_one_problem(n));
-  write_result("h.cnf", n, any_free_true(n));
+  write_problem("slow", hard_random_problem());
+  write_result("h.cnf", 300, {{1, 2, 3}});
   const ProgramRun r = verify({"slow", "h.cnf", "t1"});
   EXPECT_EQ(r.status, 2) << r.output;
-  EXPECT_EQ(r.last_line(),
-            "UNKNOWN: time limit of 1 s reached, stopped while checking that the result is strong enough");
+  EXPECT_EQ(r.last_line().rfind("UNKNOWN: time limit of 1 s reached, stopped while checking", 0), 0u)
+      << r.output;
 }
 
 // ---------------------------------------------- kemvo on larger problems
@@ -689,6 +711,32 @@ TEST_F(KemvoResults, LargerStructuredProblemsPassTheVerifier) {
     EXPECT_EQ(r.status, 0) << root << "\n" << r.output;
     EXPECT_EQ(r.last_line(), "VERIFIED") << root;
   }
+}
+
+// Unrolled circuits whose free variables are the state bits of the last
+// frame: every model of F fixes all of them, so refuting candidates one
+// free assignment at a time never ends. Results of kemvo, kept as files;
+// the targets are the initial state (srg5_k2) or two transition clauses
+// (ringp0_t2_k3).
+TEST_F(PqeVerifyCli, DecidesUnrolledCircuitsWithTheLastStateFree) {
+  const std::string dir = FIXTURE_DIR;
+  for (const char *name : {"srg5_k2", "ringp0_t2_k3"}) {
+    const std::string root = dir + "/" + name;
+    const ProgramRun r = verify({root, root + ".res.cnf", "t120"});
+    EXPECT_EQ(r.last_line(), "VERIFIED") << r.output;
+  }
+  // Without its first clause, -98, the result admits free values that only
+  // F without the targets can take.
+  std::ifstream in(dir + "/srg5_k2.res.cnf");
+  std::string header, first, rest;
+  std::getline(in, header);
+  std::getline(in, first);
+  ASSERT_EQ(header + " / " + first, "p cnf 807 57 / -98 0");
+  std::ostringstream tail;
+  tail << in.rdbuf();
+  write("weak.cnf", "p cnf 807 56\n" + tail.str());
+  const ProgramRun r = verify({dir + "/srg5_k2", "weak.cnf", "t120"});
+  EXPECT_EQ(r.last_line().rfind("WRONG: the result is too weak", 0), 0u) << r.output;
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// A smaller formula F' with the same projection on the free variables as F:
+// Exists X [F] = Exists X' [F'] over the quantified variables X' that are
+// left. Quantified variables go by unit propagation, as pure literals and by
+// bounded variable elimination (resolution on a variable when that does not
+// add clauses). In an unrolled circuit this removes most internal gates, so
+// a model of F' fixes far fewer free variables than a model of F does.
+#pragma once
+#include <cstdlib>
+#include <vector>
+
+#include "formula/types.h"
+
+class Projection {
+ public:
+  // free[v] is nonzero for a free variable v (1-based; size > every
+  // variable of F).
+  Projection(const DNF &F, const std::vector<char> &free);
+
+  // F'. It holds the empty clause exactly when resolution found F
+  // unsatisfiable.
+  const DNF &clauses() const { return reduced_; }
+  int eliminated() const { return static_cast<int>(elims_.size()); }
+
+  // Turns a model of F' (values of every variable, indexed by variable) into
+  // a model of F by setting the eliminated variables, each to its value in
+  // prefer when that satisfies its clauses.
+  void extend(std::vector<char> &values, const std::vector<char> &prefer) const;
+
+ private:
+  struct Elimination {
+    int var;
+    DNF clauses;  // the clauses that held var when it went
+  };
+
+  int add_clause(CLAUSE C);
+  void kill(int i);
+  void propagate_units();
+  void assign_unit(int lit);
+  bool try_eliminate(int v);
+  std::vector<int> live_occurrences(int lit);
+  bool resolve(const CLAUSE &P, const CLAUSE &N, int v, CLAUSE &out) const;
+  std::vector<int> &occ(int lit) { return occ_[2 * std::abs(lit) + (lit < 0)]; }
+
+  const std::vector<char> &free_;
+  DNF clauses_;  // every clause ever made; alive_ says which still count
+  std::vector<char> alive_;
+  std::vector<std::vector<int>> occ_;  // per literal, indices of clauses (some dead)
+  std::vector<int> units_;             // unit clauses not yet propagated
+  std::vector<char> gone_;             // per variable: eliminated
+  std::vector<char> touched_;          // per variable: its clauses changed
+  std::vector<Elimination> elims_;
+  bool empty_clause_ = false;
+  DNF reduced_;
+};
