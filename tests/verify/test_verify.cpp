@@ -722,12 +722,12 @@ TEST_F(PqeVerifyCli, DecidesUnrolledCircuitsWithTheLastStateFree) {
   const std::string dir = FIXTURE_DIR;
   for (const char *name : {"srg5_k2", "ringp0_t2_k3"}) {
     const std::string root = dir + "/" + name;
-    const ProgramRun r = verify({root, root + ".res.cnf", "t120"});
+    const ProgramRun r = verify({root, root + ".kemvo.cnf", "t120"});
     EXPECT_EQ(r.last_line(), "VERIFIED") << r.output;
   }
   // Without its first clause, -98, the result admits free values that only
   // F without the targets can take.
-  std::ifstream in(dir + "/srg5_k2.res.cnf");
+  std::ifstream in(dir + "/srg5_k2.kemvo.cnf");
   std::string header, first, rest;
   std::getline(in, header);
   std::getline(in, first);
