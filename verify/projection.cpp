@@ -30,19 +30,15 @@ bool normalize(CLAUSE &C) {
 }  // namespace
 
 Projection::Projection(const DNF &F, const std::vector<char> &free)
-    : free_(free), occ_(2 * free.size()), gone_(free.size(), 0), touched_(free.size(), 0) {
+    : free_(free), occ_(2 * free.size()), gone_(free.size(), 0), queued_(free.size(), 0) {
   for (const CLAUSE &C : F) add_clause(C);
   propagate_units();
-  // Only a variable whose clauses changed since its last try can go now.
-  std::vector<int> todo;
-  for (;;) {
-    todo.clear();
-    for (size_t v = 1; v < free.size(); v++)
-      if (touched_[v] && !free[v] && !gone_[v]) todo.push_back(static_cast<int>(v));
-    std::fill(touched_.begin(), touched_.end(), 0);
-    if (todo.empty() || empty_clause_) break;
-    for (int v : todo)
-      if (!gone_[v] && !empty_clause_ && try_eliminate(v)) propagate_units();
+  // A variable that stayed is tried again only once its clauses change.
+  while (!todo_.empty() && !empty_clause_) {
+    const int v = todo_.front();
+    todo_.pop_front();
+    queued_[v] = 0;
+    if (!gone_[v] && try_eliminate(v)) propagate_units();
   }
   if (empty_clause_) {
     reduced_.assign(1, CLAUSE());
@@ -68,7 +64,7 @@ int Projection::add_clause(CLAUSE C) {
   const int i = static_cast<int>(clauses_.size());
   for (int lit : C) {
     occ(lit).push_back(i);
-    touched_[std::abs(lit)] = 1;
+    touch(std::abs(lit));
   }
   if (C.size() == 1) units_.push_back(i);
   clauses_.push_back(std::move(C));
@@ -78,7 +74,13 @@ int Projection::add_clause(CLAUSE C) {
 
 void Projection::kill(int i) {
   alive_[i] = 0;
-  for (int lit : clauses_[i]) touched_[std::abs(lit)] = 1;
+  for (int lit : clauses_[i]) touch(std::abs(lit));
+}
+
+void Projection::touch(int v) {
+  if (free_[v] || gone_[v] || queued_[v]) return;
+  queued_[v] = 1;
+  todo_.push_back(v);
 }
 
 void Projection::propagate_units() {

@@ -6,6 +6,7 @@
 // a model of F' fixes far fewer free variables than a model of F does.
 #pragma once
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include "formula/types.h"
@@ -34,6 +35,7 @@ class Projection {
 
   int add_clause(CLAUSE C);
   void kill(int i);
+  void touch(int v);
   void propagate_units();
   void assign_unit(int lit);
   bool try_eliminate(int v);
@@ -41,13 +43,14 @@ class Projection {
   bool resolve(const CLAUSE &P, const CLAUSE &N, int v, CLAUSE &out) const;
   std::vector<int> &occ(int lit) { return occ_[2 * std::abs(lit) + (lit < 0)]; }
 
-  const std::vector<char> &free_;
+  const std::vector<char> free_;
   DNF clauses_;  // every clause ever made; alive_ says which still count
   std::vector<char> alive_;
   std::vector<std::vector<int>> occ_;  // per literal, indices of clauses (some dead)
   std::vector<int> units_;             // unit clauses not yet propagated
   std::vector<char> gone_;             // per variable: eliminated
-  std::vector<char> touched_;          // per variable: its clauses changed
+  std::deque<int> todo_;               // quantified variables to try
+  std::vector<char> queued_;           // per variable: in todo_
   std::vector<Elimination> elims_;
   bool empty_clause_ = false;
   DNF reduced_;
