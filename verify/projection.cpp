@@ -58,8 +58,8 @@ void Projection::extend(std::vector<char> &values, const std::vector<char> &pref
   }
 }
 
-int Projection::add_clause(CLAUSE C) {
-  if (!normalize(C)) return -1;
+void Projection::add_clause(CLAUSE C) {
+  if (!normalize(C)) return;
   if (C.empty()) empty_clause_ = true;
   const int i = static_cast<int>(clauses_.size());
   for (int lit : C) {
@@ -69,7 +69,6 @@ int Projection::add_clause(CLAUSE C) {
   if (C.size() == 1) units_.push_back(i);
   clauses_.push_back(std::move(C));
   alive_.push_back(1);
-  return i;
 }
 
 void Projection::kill(int i) {

@@ -33,7 +33,7 @@ class Projection {
     DNF clauses;  // the clauses that held var when it went
   };
 
-  int add_clause(CLAUSE C);
+  void add_clause(CLAUSE C);  // drops a tautology
   void kill(int i);
   void touch(int v);
   void propagate_units();
