@@ -75,6 +75,12 @@ ChildRun run_child(const std::string &bin, const fs::path &dir, const std::vecto
   return r;
 }
 
+std::string options_label(const std::vector<std::string> &opts) {
+  std::string label;
+  for (const std::string &o : opts) label += o + " ";
+  return label;
+}
+
 int shell_status(const ChildRun &r) { return r.exited ? r.status : 128 + r.status; }
 
 void ScratchDir::SetUp() {

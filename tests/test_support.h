@@ -41,6 +41,24 @@ ChildRun run_child(const std::string &bin, const fs::path &dir, const std::vecto
 // The status as a shell reports it: the exit status, or 128 plus the signal.
 int shell_status(const ChildRun &r);
 
+// The steps a trace window showed (each with gcount and starred) must be
+// first..last in order (none when first > last), star the only starred one
+// (-1: none).
+template <class Step>
+void expect_window(const std::vector<Step> &steps, long first, long last, long star, const std::string &label) {
+  std::vector<long> counts, stars, want;
+  for (const Step &s : steps) {
+    counts.push_back(s.gcount);
+    if (s.starred) stars.push_back(s.gcount);
+  }
+  for (long g = first; g <= last; ++g) want.push_back(g);
+  EXPECT_EQ(counts, want) << label;
+  EXPECT_EQ(stars, star < 0 ? std::vector<long>{} : std::vector<long>{star}) << label;
+}
+
+// Options as one label, "g 5 2 ".
+std::string options_label(const std::vector<std::string> &opts);
+
 // A fresh directory under /tmp for each test, removed afterwards.
 class ScratchDir : public ::testing::Test {
  protected:

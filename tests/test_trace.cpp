@@ -181,21 +181,11 @@ TEST_F(Trace, OptionsGAndgOpenAndCloseTheWindow) {
   for (const Case &c : cases) {
     std::vector<std::string> args{"search"};
     args.insert(args.end(), c.opts.begin(), c.opts.end());
-    std::string label;
-    for (const std::string &o : c.opts) label += o + " ";
+    const std::string label = test_support::options_label(c.opts);
     const Outcome r = run(args);
     ASSERT_EQ(r.status, 0) << label << r.out;
     const std::vector<std::string> lines = search_lines(r.out);
-    const std::vector<Step> steps = parse_steps(lines);
-    std::vector<long> counts, stars;
-    for (const Step &s : steps) {
-      counts.push_back(s.gcount);
-      if (s.starred) stars.push_back(s.gcount);
-    }
-    std::vector<long> want;
-    for (long g = c.first; g <= c.last; ++g) want.push_back(g);
-    EXPECT_EQ(counts, want) << label;
-    EXPECT_EQ(stars, c.star < 0 ? std::vector<long>{} : std::vector<long>{c.star}) << label;
+    test_support::expect_window(parse_steps(lines), c.first, c.last, c.star, label);
     const bool formed = !lines.empty() && lines.back() == "form_result";
     EXPECT_EQ(formed, c.form_result) << label;
   }

@@ -192,15 +192,13 @@ void Verifier::read_models() {
 void Verifier::exclude_extensions() {
   CLAUSE exclusion;
   for (const CLAUSE &C : projection_.clauses()) {
-    CUBE rest;
     bool sat_by_x = false;
-    for (int lit : C) {
-      if (is_free(lit))
-        rest.push_back(lit);
-      else if (x2_[std::abs(lit)] == (lit > 0))
-        sat_by_x = true;
-    }
-    if (!sat_by_x) exclusion.push_back(aux_of(rest));
+    for (int lit : C) sat_by_x = sat_by_x || (!is_free(lit) && x2_[std::abs(lit)] == (lit > 0));
+    if (sat_by_x) continue;
+    CUBE rest;
+    for (int lit : C)
+      if (is_free(lit)) rest.push_back(lit);
+    exclusion.push_back(aux_of(rest));
   }
   accept_new_clause(cand_slvr_.get(), exclusion);
 }
@@ -212,20 +210,19 @@ void Verifier::exclude_extensions() {
 // clauses are in F \ G, which x' satisfies). The candidate just refuted is
 // one such (y', x').
 void Verifier::exclude_repairs() {
+  auto in_D = [&](int lit) { return !is_free(lit) && x1_[std::abs(lit)] != x2_[std::abs(lit)]; };
   CLAUSE exclusion;
   for (size_t i = 0; i < p_.F.size(); i++) {
-    CUBE rest;
     bool touches_D = false, sat_by_D = false;
-    for (int lit : p_.F[i]) {
-      const int v = std::abs(lit);
-      if (is_free(lit) || x1_[v] == x2_[v]) {
-        rest.push_back(lit);
-        continue;
+    for (int lit : p_.F[i])
+      if (in_D(lit)) {
+        touches_D = true;
+        sat_by_D = sat_by_D || x2_[std::abs(lit)] == (lit > 0);
       }
-      touches_D = true;
-      if (x2_[v] == (lit > 0)) sat_by_D = true;
-    }
     if (sat_by_D || (!touches_D && !is_target_[i])) continue;
+    CUBE rest;
+    for (int lit : p_.F[i])
+      if (!in_D(lit)) rest.push_back(lit);
     exclusion.push_back(aux_of(rest));
   }
   accept_new_clause(cand_slvr_.get(), exclusion);

@@ -224,19 +224,10 @@ TEST_F(LunskTrace, OptionsGAndgOpenAWindowAroundTheStart) {
   };
   fixture("unremovable");
   for (const Case &c : cases) {
-    std::string label;
-    for (const std::string &o : c.opts) label += o + " ";
+    const std::string label = test_support::options_label(c.opts);
     const Run r = run(c.opts);
     ASSERT_EQ(r.status, 0) << label;
-    std::vector<long> counts, stars;
-    for (const Step &s : traced_steps(r.lines)) {
-      counts.push_back(s.gcount);
-      if (s.starred) stars.push_back(s.gcount);
-    }
-    std::vector<long> want;
-    for (long g = c.first; g <= c.last; ++g) want.push_back(g);
-    EXPECT_EQ(counts, want) << label;
-    EXPECT_EQ(stars, c.star < 0 ? std::vector<long>{} : std::vector<long>{c.star}) << label;
+    test_support::expect_window(traced_steps(r.lines), c.first, c.last, c.star, label);
     const bool blocking = std::find(r.lines.begin(), r.lines.end(), "form_blocking_clause") != r.lines.end();
     EXPECT_EQ(blocking, c.blocking_traced) << label;
   }

@@ -1,11 +1,7 @@
 // The result checker: its verdicts against the truth-table checker on small
 // problems, its command line, and kemvo's results on problems too large for
 // truth tables.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +17,7 @@
 
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
+#include "tests/test_support.h"
 #include "verify/verifier.h"
 
 namespace fs = std::filesystem;
@@ -44,60 +41,24 @@ struct ProgramRun {
   }
 };
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
-
 // Runs the program in dir, standard output and error together, killing it
-// after the timeout. No shell is involved.
-ProgramRun run_program(const fs::path &dir, const std::vector<std::string> &argv, double timeout_s = 300) {
-  std::vector<char *> cargv;
-  for (const std::string &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
-  cargv.push_back(nullptr);
+// after the timeout.
+ProgramRun run_program(const fs::path &dir, const std::vector<std::string> &argv, int timeout_s = 300) {
   const fs::path log = dir / "run.log";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || chdir(dir.c_str()) != 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
-    execv(cargv[0], cargv.data());
-    _exit(127);
-  }
+  const test_support::ChildRun c =
+      test_support::run_child(argv[0], dir, {argv.begin() + 1, argv.end()}, log, {}, timeout_s);
   ProgramRun r;
-  if (pid < 0) return r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  r.output = slurp(log);
+  if (c.exited) r.status = c.status;
+  r.output = test_support::slurp(log);
   return r;
 }
 
-class ScratchDir : public ::testing::Test {
+class ScratchDir : public test_support::ScratchDir {
  protected:
-  void SetUp() override {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pqe-verify-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string &name, const std::string &text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
+  void write(const std::string &name, const std::string &text) const { test_support::write_file(dir / name, text); }
   void write_problem(const std::string &root, const Problem &p) const {
     std::string error;
-    ASSERT_TRUE(pqe_gen::write_problem((dir_ / root).string(), p, "", error)) << error;
+    ASSERT_TRUE(pqe_gen::write_problem((dir / root).string(), p, "", error)) << error;
   }
   void write_result(const std::string &name, int num_vars, const Cnf &h) const {
     std::string text = "p cnf " + std::to_string(num_vars) + " " + std::to_string(h.size()) + "\n";
@@ -107,21 +68,19 @@ class ScratchDir : public ::testing::Test {
   ProgramRun verify(const std::vector<std::string> &args) const {
     std::vector<std::string> argv = {PQE_VERIFY_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(dir_, argv);
+    return run_program(dir, argv);
   }
   // kemvo's result for root, or false (with the reason) when it has none.
   bool kemvo_result(const std::string &root, Cnf &h, std::string &why) const {
-    fs::remove(dir_ / (root + ".res.cnf"));
-    const ProgramRun r = run_program(dir_, {KEMVO_BIN, root, "t120"});
+    fs::remove(dir / (root + ".res.cnf"));
+    const ProgramRun r = run_program(dir, {KEMVO_BIN, root, "t120"});
     std::string error;
-    if (r.status == 0 && pqe_check::read_result((dir_ / (root + ".res.cnf")).string(), h, error))
+    if (r.status == 0 && pqe_check::read_result((dir / (root + ".res.cnf")).string(), h, error))
       return true;
     why = "kemvo on " + root + ": exit status " + std::to_string(r.status) + ", last line '" +
           r.last_line() + "' " + error;
     return false;
   }
-
-  fs::path dir_;
 };
 
 // --------------------------------------------------------- small problems
@@ -332,7 +291,7 @@ TEST_F(KemvoResults, VerifierAgreesWithTruthTablesOnThemAndTheirBrokenVariants) 
     write_problem(root, pqe_gen::random_problem(seed));
     Problem p;
     std::string error;
-    ASSERT_TRUE(pqe_check::read_problem((dir_ / root).string(), p, error)) << error;
+    ASSERT_TRUE(pqe_check::read_problem((dir / root).string(), p, error)) << error;
     Cnf h;
     if (kemvo_result(root, h, error))
       compare_on(p, h, "kemvo's result on random problem " + std::to_string(seed), rng, tallies);
