@@ -7,7 +7,7 @@
 
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 namespace {
 

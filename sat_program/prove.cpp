@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/ExQuant.h"
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 namespace {
 

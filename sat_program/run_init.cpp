@@ -2,7 +2,7 @@
 // the whole formula, the queue of target clauses and the engine's starting
 // state with its initial protection.
 #include "engine/ExQuant.h"
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 bool ExQuant::init() {
   Is_xvar.assign(num_vars, 1);

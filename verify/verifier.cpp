@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/ExQuant.h"
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 namespace {
 

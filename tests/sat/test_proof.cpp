@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 #include "tests/pqe_check.h"
 
 namespace {

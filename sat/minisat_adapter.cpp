@@ -1,4 +1,4 @@
-#include "sat_program/sat_adapter.h"
+#include "sat/minisat_adapter.h"
 
 #include <sys/resource.h>
 
