@@ -8,6 +8,7 @@ command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/minisat/core/Solver.h ] || missing="$missing minisat"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+[ -f /usr/include/cadical.hpp ] || missing="$missing libcadical-dev"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
 fi

@@ -1,29 +1,16 @@
 #include "verify/verifier.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "sat/minisat_adapter.h"
 
 namespace {
 
-// Sorts the list and drops repeats.
-void sort_unique(std::vector<int> &v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-
 // The literals as DIMACS text without the closing 0, "1 -2".
 std::string lits_text(const CUBE &C) {
   std::string s;
   for (int lit : C) s += (s.empty() ? "" : " ") + std::to_string(lit);
   return s;
-}
-
-std::vector<char> free_mask(const PqeProblem &p) {
-  std::vector<char> free(p.num_vars + 1, 0);
-  for (int v : p.free_vars) free[v] = 1;
-  return free;
 }
 
 Verdict wrong(const std::string &why) { return Verdict{Outcome::WRONG, why}; }
@@ -36,24 +23,6 @@ std::string clause_name(size_t i, const CUBE &C) {
 std::string assignment_text(const CUBE &y) { return "[" + lits_text(y) + "]"; }
 
 }  // namespace
-
-bool validate_problem(PqeProblem &p, std::string &error) {
-  for (int v : p.free_vars)
-    if (v < 1 || v > p.num_vars) {
-      error = "free variable " + std::to_string(v) + " is out of range: the formula has variables 1 to " +
-              std::to_string(p.num_vars);
-      return false;
-    }
-  for (int t : p.targets)
-    if (t < 0 || static_cast<size_t>(t) >= p.F.size()) {
-      error = "target clause index " + std::to_string(t) + " is out of range: the formula has " +
-              std::to_string(p.F.size()) + " clauses (indices from 0)";
-      return false;
-    }
-  sort_unique(p.free_vars);
-  sort_unique(p.targets);
-  return true;
-}
 
 Verifier::Verifier(const PqeProblem &p, const DNF &H)
     : p_(p),

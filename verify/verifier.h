@@ -13,25 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "formula/problem.h"
 #include "formula/types.h"
 #include "verify/projection.h"
 
 namespace Minisat {
 class Solver;
 }
-
-// A problem as the solvers read it: clause indices count the clauses the
-// reader kept.
-struct PqeProblem {
-  DNF F;
-  int num_vars = 0;
-  std::vector<int> free_vars;  // 1-based variable numbers
-  std::vector<int> targets;    // 0-based indices into F
-};
-
-// Checks that the free variables and the targets fit the formula and drops
-// repeats from both lists; false with a message when they do not fit.
-bool validate_problem(PqeProblem &p, std::string &error);
 
 enum class Outcome { VERIFIED, WRONG, UNKNOWN };
 

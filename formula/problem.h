@@ -1,0 +1,22 @@
+// A whole problem as the readers give it, for the programs that take it as
+// data (the result checker, pqe-solve): F, its free variables and targets.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "formula/types.h"
+
+// Clause indices count the clauses the reader kept.
+struct PqeProblem {
+  DNF F;
+  int num_vars = 0;
+  std::vector<int> free_vars;  // 1-based variable numbers
+  std::vector<int> targets;    // 0-based indices into F
+};
+
+// Checks that the free variables and the targets fit the formula and drops
+// repeats from both lists; false with a message when they do not fit.
+bool validate_problem(PqeProblem &p, std::string &error);
+
+// Per variable 0..num_vars: nonzero for a free variable.
+std::vector<char> free_mask(const PqeProblem &p);

@@ -1,0 +1,25 @@
+// Strategy bp: boundary points with SAT-model blocking, over an incremental
+// CDCL solver with assumptions. The targets are proved redundant one at a
+// time; clauses over the free variables found on the way form H.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "formula/problem.h"
+
+struct BpOptions {
+  bool verbose = false;  // progress lines on standard error
+};
+
+struct BpStats {
+  int64_t targets_dropped = 0;
+  int64_t points = 0;       // boundary points met
+  int64_t clauses = 0;      // clauses of H found
+  int64_t blocks = 0;       // regions blocked
+};
+
+// Each clause of H as it is found; every one is implied by Exists X [F].
+typedef std::function<void(const CUBE &)> ClauseSink;
+
+// Solves p (validated) to its end; every clause of H goes to sink as found.
+BpStats solve_bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink);

@@ -1,0 +1,32 @@
+// The CaDiCaL solver for the programs of our own that gain from a stronger
+// solver. Program variable v is solver variable v: CaDiCaL takes DIMACS
+// literals as they are.
+#pragma once
+#include <memory>
+
+#include "formula/types.h"
+
+namespace CaDiCaL {
+class Solver;
+}
+
+class CadicalSolver {
+ public:
+  CadicalSolver();
+  ~CadicalSolver();
+  CadicalSolver(const CadicalSolver &) = delete;
+  CadicalSolver &operator=(const CadicalSolver &) = delete;
+
+  void add_clause(const CLAUSE &C);
+  // True when satisfiable under the assumptions (each literal made true).
+  bool solve(const CUBE &assumps);
+  // Model value of literal lit after a satisfiable answer.
+  bool model_true(int lit);
+  // After an unsatisfiable answer: whether assumption lit was used.
+  bool failed(int lit);
+
+  CaDiCaL::Solver &raw() { return *slvr_; }
+
+ private:
+  std::unique_ptr<CaDiCaL::Solver> slvr_;
+};
