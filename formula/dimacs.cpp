@@ -80,11 +80,12 @@ bool read_line(FILE *fp, std::string &line) {
   });
 }
 
-// Parses "p cnf <nvars> <ncubes>" into two counts checked against their range.
+// Parses "p cnf <nvars> <ncubes>" into two counts checked against their
+// range; text after the two counts is ignored.
 void parse_header(const std::string &line, int &nvars, int &ncubes) {
   std::istringstream in(line.substr(1));
-  std::string cnf, vars_tok, cubes_tok, extra;
-  if (!(in >> cnf >> vars_tok >> cubes_tok) || cnf != "cnf" || (in >> extra) ||
+  std::string cnf, vars_tok, cubes_tok;
+  if (!(in >> cnf >> vars_tok >> cubes_tok) || cnf != "cnf" ||
       !is_int_token(vars_tok) || !is_int_token(cubes_tok))
     wrong_format(line);
   int64_t v, c;
@@ -324,18 +325,17 @@ int read_number(FILE *fp, int &num, const std::string &path) {
 long long read_int_num(const char *text, bool &ok) {
   ok = false;
   if (text == nullptr || strnlen(text, 100) >= 100) return 0;
+  // No digits convert to 0, as the digits collected so far would.
   long long val = 0;
-  bool digit_seen = false;
   for (const char *p = text; *p != '\0'; ++p) {
     if (*p == ',') continue;
     if (*p < '0' || *p > '9') return 0;
     const int digit = *p - '0';
     if (val > (LLONG_MAX - digit) / 10) return 0;
     val = val * 10 + digit;
-    digit_seen = true;
   }
-  ok = digit_seen;
-  return ok ? val : 0;
+  ok = true;
+  return val;
 }
 
 bool print_dnf(const DNF &F, const std::string &path, int nvars) {

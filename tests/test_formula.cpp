@@ -118,6 +118,7 @@ TEST(DimacsReader, KeepsCleanClausesAndReportsDirtyOnes) {
       {"fewer clauses than declared", "p cnf 5 10\n5 0\n", {{5}}, 5, 0, "", ""},
       {"empty formula", "p cnf 0 0\n", {}, 0, 0, "", ""},
       {"header without newline", "p cnf 2 0", {}, 2, 0, "", ""},
+      {"text after the two counts", "p cnf 6 2 extra words\n6 0\n-1 0\n", {{6}, {-1}}, 6, 0, "", ""},
       {"missing final 0 drops the last clause", "p cnf 3 2\n1 2 0\n3", {{1, 2}}, 3, 0, "", ""},
       {"complementary literals drop the clause", "p cnf 3 2\n1 -1 2 0\n3 0\n", {{3}}, 3, 1,
        "cube number 1 is empty!\n", "cube number 1 is empty!\n"},
@@ -174,7 +175,11 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       {"header of another kind", "p dnf 3 2\n", "wrong format p dnf 3 2\n\n", "", 56, ""},
       {"header count with junk", "p cnf 3 2x\n", "wrong format p cnf 3 2x\n\n", "", 56, ""},
       {"header lone sign", "p cnf - 2\n", "wrong format p cnf - 2\n\n", "", 56, ""},
-      {"header extra word", "p cnf 3 2 7\n", "wrong format p cnf 3 2 7\n\n", "", 56, ""},
+      {"text after the counts, too many clauses", "p cnf 2 1 extra\n1 0\n2 0\n", "",
+       "the seen number of cubes (2) exceeds the declared number of cubes (1)\n", 121, ""},
+      {"text after the counts, literal beyond nvars", "p cnf 2 1 7\n3 0\n", "",
+       "variable index (3) exceeds the declared number of variables (2)\n", 107,
+       "variable number (3) exceeds the declared number of variables (2)\n"},
       {"negative count", "p cnf -1 2\n",
        "the counts of the header (-1 and 2) must lie between 0 and 1073741823\n", "", 63, ""},
       {"count above the limit", "p cnf 1073741824 1\n",
@@ -351,8 +356,8 @@ TEST(OptionNumber, AcceptsDigitsAndCommasOnly) {
       {"12a", false, 0},
       {"-3", false, 0},
       {"+3", false, 0},
-      {"", false, 0},
-      {",,", false, 0},
+      {"", true, 0},  // no digits convert to 0
+      {",,", true, 0},
       {"1 000", false, 0},
   };
   for (const auto &[text, ok, value] : cases) {
