@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -197,12 +198,68 @@ bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars) {
   return true;
 }
 
+// The signals that end a run while it may be writing: a user's interrupt or
+// termination, and the CPU-time limit.
+const int kEndingSignals[] = {SIGTERM, SIGINT, SIGXCPU};
+
+// The temporary file being written, for the handler below. Both are changed
+// only while the ending signals are held back.
+std::string temp_being_written;
+volatile sig_atomic_t temp_pending = 0;
+struct sigaction saved_actions[sizeof(kEndingSignals) / sizeof(kEndingSignals[0])];
+
+// Removes the temporary file, then lets the signal end the process as it
+// would have without this handler.
+extern "C" void remove_temp_and_end(int sig) {
+  if (temp_pending) unlink(temp_being_written.c_str());
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Holds the ending signals back for the life of the object.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &saved_mask_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_mask_, nullptr); }
+
+ private:
+  sigset_t saved_mask_;
+};
+
+// Called with the ending signals held back. A signal the process ignores
+// stays ignored.
+void watch_temp(const std::string &tmp) {
+  temp_being_written = tmp;
+  temp_pending = 1;
+  struct sigaction act = {};
+  act.sa_handler = remove_temp_and_end;
+  sigemptyset(&act.sa_mask);
+  for (size_t i = 0; i < sizeof(kEndingSignals) / sizeof(kEndingSignals[0]); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &saved_actions[i]);
+    if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &act, nullptr);
+  }
+}
+
+// Called with the ending signals held back, once the temporary file is gone.
+void forget_temp() {
+  for (size_t i = 0; i < sizeof(kEndingSignals) / sizeof(kEndingSignals[0]); ++i)
+    sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
+  temp_pending = 0;
+  temp_being_written.clear();
+}
+
 // Output files are written under a temporary name beside the target and
 // renamed into place once complete: a run killed while writing (the
 // CPU-time limit can strike at any moment) leaves the old file or none,
-// never half of one.
+// never half of one, and no temporary file either.
 FILE *open_temp_beside(const std::string &path, std::string &tmp) {
   tmp = path + ".XXXXXX";
+  EndingSignalsHeld held;
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return nullptr;
   // mkstemp makes the file private; give it the mode fopen would.
@@ -212,7 +269,9 @@ FILE *open_temp_beside(const std::string &path, std::string &tmp) {
   if (fp == nullptr) {
     close(fd);
     unlink(tmp.c_str());
+    return nullptr;
   }
+  watch_temp(tmp);
   return fp;
 }
 
@@ -223,9 +282,12 @@ bool finish_file(FILE *fp) {
 }
 
 bool commit_temp(FILE *fp, const std::string &tmp, const std::string &path) {
-  if (finish_file(fp) && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
+  const bool written = finish_file(fp);
+  EndingSignalsHeld held;
+  const bool committed = written && rename(tmp.c_str(), path.c_str()) == 0;
+  if (!committed) unlink(tmp.c_str());
+  forget_temp();
+  return committed;
 }
 
 void write_dnf(FILE *fp, const DNF &F, int nvars) {

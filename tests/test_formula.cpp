@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "formula/console.h"
 #include "formula/cube_util.h"
@@ -438,6 +440,62 @@ TEST(ResultFiles, FailedWritesAreReported) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(std::filesystem::exists(limited));
+}
+
+// Polls dir until a file whose name starts with prefix appears; false if the
+// child pid ends first.
+bool wait_for_file(const std::string &dir, const std::string &prefix, pid_t pid, int &wstatus) {
+  for (;;) {
+    for (const auto &e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) return true;
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) return false;
+    usleep(100);
+  }
+}
+
+// A run ended by one of these signals while a result is being written
+// removes the temporary file and still ends by the signal; a signal the
+// process ignores stays ignored.
+TEST(ResultFiles, EndingSignalWhileWritingLeavesNoTemporaryFile) {
+  // Large enough that the writing lasts far longer than the polling.
+  const DNF big(1, CUBE(4000000, -1234567));
+  const std::vector<int> big_array(4000000, 1234567);
+  struct Case {
+    int sig;
+    bool array;
+    bool ignored;
+  };
+  const Case cases[] = {{SIGTERM, false, false}, {SIGINT, false, false}, {SIGXCPU, false, false},
+                        {SIGTERM, true, false},  {SIGXCPU, true, false}, {SIGTERM, false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.array ? ", array file" : ", formula") +
+                 (c.ignored ? ", ignored" : ""));
+    ScratchDir dir;
+    const std::string path = dir.path("r.cnf");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (c.ignored) signal(c.sig, SIG_IGN);
+      const bool ok = c.array ? write_array_file(path, big_array) : print_dnf(big, path, 1234567);
+      _exit(ok ? 0 : 1);
+    }
+    int wstatus = 0;
+    ASSERT_TRUE(wait_for_file(dir.path(""), "r.cnf.", pid, wstatus)) << "the child ended before writing";
+    kill(pid, c.sig);
+    waitpid(pid, &wstatus, 0);
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir.path(""))) left.push_back(e.path().filename().string());
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+      EXPECT_EQ(left, std::vector<std::string>{"r.cnf"});
+      // "p cnf 1234567 1\n", the literals with blanks between them, " 0\n".
+      EXPECT_EQ(fs::file_size(path), 16u + 4000000u * 9 - 1 + 3);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.sig) << "status " << wstatus;
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+  }
 }
 
 TEST(ArrayFile, WritesBlankSeparatedLine) {
