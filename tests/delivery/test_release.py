@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 SOURCE = Path(os.environ.get("PQE_SOURCE_DIR", Path(__file__).resolve().parents[2]))
-BUILD = Path(os.environ.get("PQE_BUILD_DIR", SOURCE / "build"))
+BUILD = Path(os.environ.get("PQE_BUILD_DIR", SOURCE / "build")).resolve()
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
 PAGES = SOURCE / "man"
