@@ -185,6 +185,26 @@ class WholeBenchmarkTest(unittest.TestCase):
         self.assertEqual(self.outcome(remote), self.outcome(one))
         self.assertIn("on the hosts of", done.stdout)
 
+    def test_names_reach_the_host_as_data_not_as_shell_words(self):
+        if shutil.which("parallel") is None:
+            self.skipTest("GNU parallel is not installed (make bench installs it)")
+        odd = self.tmp / "odd-instances" / "a family"
+        odd.mkdir(parents=True)
+        name = "x $(touch INJECTED);'y"
+        for ext in ("cnf", "txt", "clauses"):
+            (odd / ("%s.%s" % (name, ext))).symlink_to(SOURCE / "examples" / ("small." + ext))
+        hosts = self.tmp / "hosts-odd.txt"
+        hosts.write_text(":\n")
+        done = subprocess.run([sys.executable, str(BENCH), "--limit", "10", "--programs", "kemvo",
+                               "--instances", str(odd.parent), "--build", str(self.build),
+                               "--out", str(self.tmp / "odd out"), "--hosts", str(hosts)],
+                              capture_output=True, text=True, cwd=self.tmp)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with open(self.tmp / "odd out" / "runs.csv") as f:
+            row, = list(csv.DictReader(f))
+        self.assertEqual((row["instance"], row["status"], row["verified"]), (name, bench.FINISHED, "yes"))
+        self.assertEqual(list(self.tmp.rglob("INJECTED")), [])
+
     def test_a_host_without_the_instance_gives_an_error_row(self):
         hosts = self.tmp / "hosts-missing"
         hosts.write_text(":\n")
