@@ -13,13 +13,25 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import importlib.util
 from importlib.machinery import SourceFileLoader
 from pathlib import Path
 
 SOURCE = Path(os.environ.get("PQE_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD = Path(os.environ.get("PQE_BUILD_DIR", SOURCE / "build")).resolve()
 BENCH = SOURCE / "bench" / "run"
-bench = SourceFileLoader("bench_run", str(BENCH)).load_module()
+
+def load_bench():
+    """bench/run as a module (its file name has no .py), without leaving a
+    bytecode cache in the checkout."""
+    sys.dont_write_bytecode = True
+    loader = SourceFileLoader("bench_run", str(BENCH))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+bench = load_bench()
 
 # A stand-in for pqe-solve: it notes its arguments, solves with kemvo as a
 # child (so that the child's CPU time must be counted) and keeps its status.
