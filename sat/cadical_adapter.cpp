@@ -2,7 +2,9 @@
 
 #include <cadical.hpp>
 
-CadicalSolver::CadicalSolver() : slvr_(new CaDiCaL::Solver) {}
+// Quiet: the solver would print notes on standard output, which the
+// programs keep for their own report.
+CadicalSolver::CadicalSolver() : slvr_(new CaDiCaL::Solver) { slvr_->set("quiet", 1); }
 CadicalSolver::~CadicalSolver() = default;
 
 void CadicalSolver::add_clause(const CLAUSE &C) {
@@ -18,3 +20,9 @@ bool CadicalSolver::solve(const CUBE &assumps) {
 bool CadicalSolver::model_true(int lit) { return slvr_->val(lit) > 0; }
 
 bool CadicalSolver::failed(int lit) { return slvr_->failed(lit); }
+
+void CadicalSolver::reserve(int max_var) { slvr_->reserve(max_var); }
+
+void CadicalSolver::freeze(int v) { slvr_->freeze(v); }
+
+void CadicalSolver::phase(int lit) { slvr_->phase(lit); }

@@ -24,6 +24,13 @@ class CadicalSolver {
   bool model_true(int lit);
   // After an unsatisfiable answer: whether assumption lit was used.
   bool failed(int lit);
+  // Declares the variables 1..max_var.
+  void reserve(int max_var);
+  // Keeps variable v out of the solver's eliminations: it is assumed or
+  // added in later clauses, so eliminating it would only be undone.
+  void freeze(int v);
+  // The value the next decision on lit's variable tries first: lit true.
+  void phase(int lit);
 
   CaDiCaL::Solver &raw() { return *slvr_; }
 
