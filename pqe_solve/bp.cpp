@@ -32,6 +32,11 @@
 
 namespace {
 
+// Progress lines within a target: one per this many points.
+constexpr int64_t kReportEvery = 1000;
+// Conflicts one try of shrinking a core may take.
+constexpr int kShrinkConflicts = 1000;
+
 class Bp {
  public:
   Bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink);
@@ -51,7 +56,7 @@ class Bp {
   void block_region();
   int aux_of(const CUBE &y_part);
   void drop(int t);
-  void report(int t) const;
+  void report(int t, const char *what) const;
 
   const PqeProblem &p_;
   const BpOptions &opts_;
@@ -66,6 +71,7 @@ class Bp {
   std::map<CUBE, int> aux_;
   int next_var_ = 0;
   bool unsat_ = false;
+  int64_t taken_ = 0;  // targets taken so far, for the progress lines
   BpStats stats_;
 };
 
@@ -127,6 +133,7 @@ void Bp::prove_redundant(int t) {
   const CUBE on = active_targets(-1);
   while (P_.solve(falsify_c)) {
     stats_.points++;
+    if (opts_.verbose && stats_.points % kReportEvery == 0) report(t, "working");
     const CUBE y = point_values();
     if (opts_.point_phases)
       for (int v : xvars_) S_.phase(P_.model_true(v) ? v : -v);
@@ -153,12 +160,14 @@ void Bp::prove_redundant(int t) {
 }
 
 // core: point values that S refutes under the targets switched on by on.
+// Each try may give up after a budget of conflicts: the core it keeps is
+// then larger but still refuted, and a hard formula does not stall here.
 void Bp::shrink(CUBE &core, const CUBE &on) {
   if (opts_.shrink == CoreShrink::NONE) return;
   auto refuted = [&](const CUBE &lits) {
     CUBE assumps = on;
     assumps.insert(assumps.end(), lits.begin(), lits.end());
-    if (S_.solve(assumps)) return false;
+    if (S_.solve_limited(assumps, kShrinkConflicts) != 0) return false;
     CUBE failed;
     for (int lit : lits)
       if (S_.failed(lit)) failed.push_back(lit);
@@ -167,7 +176,7 @@ void Bp::shrink(CUBE &core, const CUBE &on) {
   };
   for (size_t before = core.size() + 1; core.size() < before;) {
     before = core.size();
-    refuted(core);
+    if (!refuted(CUBE(core))) break;
   }
   if (opts_.shrink != CoreShrink::MINIMIZE) return;
   for (size_t i = 0; i < core.size();) {
@@ -221,14 +230,14 @@ int Bp::aux_of(const CUBE &y_part) {
 
 void Bp::drop(int t) {
   dropped_[t] = 1;
+  stats_.targets_dropped++;
   P_.add_clause({selector(t)});
   S_.add_clause({selector(t)});
-  stats_.targets_dropped++;
 }
 
-void Bp::report(int t) const {
-  fprintf(stderr, "bp: target %lld of %zu (clause %d) done: %lld points, %lld clauses of H, %lld blocks\n",
-          static_cast<long long>(stats_.targets_dropped), p_.targets.size(), p_.targets[t],
+void Bp::report(int t, const char *what) const {
+  fprintf(stderr, "bp: target %lld of %zu (clause %d) %s: %lld points, %lld clauses of H, %lld blocks\n",
+          static_cast<long long>(taken_), p_.targets.size(), p_.targets[t], what,
           static_cast<long long>(stats_.points), static_cast<long long>(stats_.clauses),
           static_cast<long long>(stats_.blocks));
 }
@@ -236,12 +245,13 @@ void Bp::report(int t) const {
 BpStats Bp::run() {
   load();
   for (int t : target_order()) {
+    taken_++;
     prove_redundant(t);
     if (unsat_) {
       if (opts_.verbose) fprintf(stderr, "bp: the formula is unsatisfiable\n");
       break;
     }
-    if (opts_.verbose) report(t);
+    if (opts_.verbose) report(t, "done");
   }
   return stats_;
 }

@@ -20,7 +20,7 @@ enum class CoreShrink {
 struct BpOptions {
   bool verbose = false;  // progress lines on standard error
   TargetOrder order = TargetOrder::GIVEN;
-  CoreShrink shrink = CoreShrink::NONE;
+  CoreShrink shrink = CoreShrink::MINIMIZE;
   // The solver that extends a point starts from the point's own values of
   // the quantified variables.
   bool point_phases = false;

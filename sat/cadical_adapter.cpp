@@ -17,6 +17,13 @@ bool CadicalSolver::solve(const CUBE &assumps) {
   return slvr_->solve() == 10;
 }
 
+int CadicalSolver::solve_limited(const CUBE &assumps, int conflicts) {
+  for (int lit : assumps) slvr_->assume(lit);
+  slvr_->limit("conflicts", conflicts);
+  const int res = slvr_->solve();
+  return res == 10 ? 1 : res == 20 ? 0 : -1;
+}
+
 bool CadicalSolver::model_true(int lit) { return slvr_->val(lit) > 0; }
 
 bool CadicalSolver::failed(int lit) { return slvr_->failed(lit); }

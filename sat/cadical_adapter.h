@@ -20,6 +20,9 @@ class CadicalSolver {
   void add_clause(const CLAUSE &C);
   // True when satisfiable under the assumptions (each literal made true).
   bool solve(const CUBE &assumps);
+  // The same, giving up after the given number of conflicts: 1 satisfiable,
+  // 0 unsatisfiable, -1 undecided.
+  int solve_limited(const CUBE &assumps, int conflicts);
   // Model value of literal lit after a satisfiable answer.
   bool model_true(int lit);
   // After an unsatisfiable answer: whether assumption lit was used.
