@@ -1,7 +1,6 @@
 #include "pqe_solve/bp.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -66,6 +65,9 @@ class Bp {
   std::vector<CUBE> x_part_, y_part_;
   std::vector<char> dropped_;       // per target number
   std::vector<int> yvars_, xvars_;  // the variables of F
+  // The clauses that can bound a region (those with a Y part, but for
+  // non-targets over Y only) and their quantified variables.
+  std::vector<int> region_clauses_, region_xvars_;
   std::vector<signed char> xval_;   // per variable: the last model of S
   CadicalSolver P_, S_;
   std::map<CUBE, int> aux_;
@@ -88,6 +90,13 @@ void Bp::load() {
       (is_free(lit) ? y_part_ : x_part_)[i].push_back(lit);
       if (!seen[std::abs(lit)]++) (is_free(lit) ? yvars_ : xvars_).push_back(std::abs(lit));
     }
+  std::vector<char> in_region(p_.num_vars + 1, 0);
+  for (size_t i = 0; i < p_.F.size(); i++) {
+    if (y_part_[i].empty() || (x_part_[i].empty() && clause_target_[i] < 0)) continue;
+    region_clauses_.push_back(static_cast<int>(i));
+    for (int lit : x_part_[i])
+      if (!in_region[std::abs(lit)]++) region_xvars_.push_back(std::abs(lit));
+  }
   next_var_ = p_.num_vars + T + 1;
   for (CadicalSolver *s : {&P_, &S_}) {
     s->reserve(next_var_ - 1);
@@ -194,20 +203,18 @@ void Bp::add_to_h(const CUBE &h) {
 }
 
 // Excludes from P the region of the free assignments under which S's model
-// x* satisfies F minus the dropped targets. Non-targets over Y only are left
-// out: P holds them for good, so every point satisfies them.
+// x* satisfies F minus the dropped targets. Clauses without a Y part are
+// left out, as x* satisfies them, and so are non-targets over Y only: P
+// holds them for good, so every point satisfies them.
 void Bp::block_region() {
-  for (int v : xvars_) xval_[v] = S_.model_true(v) ? 1 : -1;
+  for (int v : region_xvars_) xval_[v] = S_.model_true(v) ? 1 : -1;
   CLAUSE block;
-  for (size_t i = 0; i < p_.F.size(); i++) {
+  for (int i : region_clauses_) {
     const int t = clause_target_[i];
     if (t >= 0 && dropped_[t]) continue;
-    if (x_part_[i].empty() && t < 0) continue;
     const bool x_sat = std::any_of(x_part_[i].begin(), x_part_[i].end(),
                                    [&](int lit) { return (lit > 0) == (xval_[std::abs(lit)] > 0); });
     if (x_sat) continue;
-    // x* with the point satisfies F', so the point satisfies this Y part.
-    assert(!y_part_[i].empty());
     block.push_back(y_part_[i].size() == 1 ? -y_part_[i][0] : aux_of(y_part_[i]));
   }
   std::sort(block.begin(), block.end());

@@ -3,8 +3,12 @@
 #include <cadical.hpp>
 
 // Quiet: the solver would print notes on standard output, which the
-// programs keep for their own report.
-CadicalSolver::CadicalSolver() : slvr_(new CaDiCaL::Solver) { slvr_->set("quiet", 1); }
+// programs keep for their own report. No profiling: it reads the process
+// time on every call, a large share of many short incremental calls.
+CadicalSolver::CadicalSolver() : slvr_(new CaDiCaL::Solver) {
+  slvr_->set("quiet", 1);
+  slvr_->set("profile", 0);
+}
 CadicalSolver::~CadicalSolver() = default;
 
 void CadicalSolver::add_clause(const CLAUSE &C) {
