@@ -75,26 +75,6 @@ int pick(pqe_gen::Rng &rng, const std::vector<int> &v) { return v[rng.below(stat
 
 }  // namespace
 
-PqeProblem to_pqe(const pqe_check::Problem &p) {
-  PqeProblem q;
-  q.F = p.clauses;
-  q.num_vars = p.num_vars;
-  q.free_vars = p.free_vars;
-  q.targets = p.targets;
-  std::string error;
-  EXPECT_TRUE(validate_problem(q, error)) << error;
-  return q;
-}
-
-pqe_check::Problem to_check(const PqeProblem &p) {
-  pqe_check::Problem q;
-  q.num_vars = p.num_vars;
-  q.clauses = p.F;
-  q.free_vars = p.free_vars;
-  q.targets = p.targets;
-  return q;
-}
-
 DNF weakest_result(const PqeProblem &p) { return result_excluding(p, true); }
 DNF strongest_result(const PqeProblem &p) { return result_excluding(p, false); }
 

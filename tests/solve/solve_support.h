@@ -7,12 +7,9 @@
 
 #include "formula/problem.h"
 #include "tests/pqe_check.h"
+#include "tests/pqe_problem.h"
 
 namespace solve_test {
-
-// The problem as the solvers take it (validated) and back.
-PqeProblem to_pqe(const pqe_check::Problem &p);
-pqe_check::Problem to_check(const PqeProblem &p);
 
 // Two correct results of a small problem (at most pqe_check::kMaxVars
 // variables), computed by truth tables: the weakest excludes just the free

@@ -85,7 +85,7 @@ TEST(Bp, SmallCases) {
     orig.clauses = c.F;
     orig.free_vars = c.free_vars;
     orig.targets = c.targets;
-    const PqeProblem p = solve_test::to_pqe(orig);
+    const PqeProblem p = to_pqe(orig);
     for (const BpOptions &o : option_sets()) {
       EXPECT_EQ(check(orig, run_bp(p, o)), "") << c.name;
       EXPECT_EQ(check(orig, simplify_then_bp(p, o)), "") << c.name << ", simplified first";
@@ -100,7 +100,7 @@ TEST(Bp, EmptyTargetGivesTheEmptyClause) {
   orig.free_vars = {3};
   orig.targets = {1};
   BpStats st;
-  const DNF h = run_bp(solve_test::to_pqe(orig), {}, &st);
+  const DNF h = run_bp(to_pqe(orig), {}, &st);
   EXPECT_EQ(h, DNF{CUBE{}});
   EXPECT_EQ(check(orig, h), "");
 }
@@ -111,7 +111,7 @@ TEST(Bp, RandomProblems) {
   int failures = 0;
   for (uint64_t seed = 1; seed <= kProblems && failures < kMaxReportedFailures; seed++) {
     const Problem orig = solve_test::shaped_problem(seed);
-    const PqeProblem p = solve_test::to_pqe(orig);
+    const PqeProblem p = to_pqe(orig);
     const BpOptions &o = sets[seed % sets.size()];
     const std::string alone = check(orig, run_bp(p, o));
     const std::string simplified = check(orig, simplify_then_bp(p, o));
@@ -123,7 +123,7 @@ TEST(Bp, RandomProblems) {
 
 TEST(Bp, StructuredProblems) {
   for (const pqe_gen::NamedProblem &np : pqe_gen::structured_problems()) {
-    const PqeProblem p = solve_test::to_pqe(np.problem);
+    const PqeProblem p = to_pqe(np.problem);
     EXPECT_EQ(check(np.problem, run_bp(p)), "") << np.name;
     EXPECT_EQ(check(np.problem, simplify_then_bp(p)), "") << np.name << ", simplified first";
   }
@@ -135,7 +135,7 @@ TEST(Bp, ClausesReachTheSinkOneByOne) {
   for (uint64_t seed = 1; seed <= 300; seed++) {
     const Problem orig = solve_test::shaped_problem(seed);
     DNF h;
-    solve_bp(solve_test::to_pqe(orig), {}, [&](const CUBE &c) {
+    solve_bp(to_pqe(orig), {}, [&](const CUBE &c) {
       h.push_back(c);
       const std::string why = check(orig, h);
       EXPECT_TRUE(why.empty() || why.find("too weak") != std::string::npos) << "seed " << seed << ": " << why;

@@ -33,7 +33,7 @@ DNF joined(const DNF &a, const DNF &b) {
 // H0 with each reference result of s.prob (with nothing when settled) is a
 // result of orig.
 std::string soundness(const Problem &orig, const Simplified &s) {
-  const PqeProblem p = solve_test::to_pqe(orig);
+  const PqeProblem p = to_pqe(orig);
   if (s.prob.num_vars != p.num_vars || s.prob.free_vars != p.free_vars) return "variables changed";
   for (int t : s.prob.targets)
     if (t < 0 || static_cast<size_t>(t) >= s.prob.F.size()) return "target index out of range";
@@ -172,7 +172,7 @@ TEST(Simplify, SmallCasesPerStep) {
     orig.clauses = c.F;
     orig.free_vars = {5, 6, 7};
     orig.targets = c.targets;
-    const Simplified s = simplify(solve_test::to_pqe(orig));
+    const Simplified s = simplify(to_pqe(orig));
     EXPECT_EQ(soundness(orig, s), "");
     c.expect(s);
   }
@@ -184,7 +184,7 @@ TEST(Simplify, RandomProblemsKeepTheResult) {
   int64_t removed = 0;
   for (uint64_t seed = 1; seed <= kProblems && failures < kMaxReportedFailures; seed++) {
     const Problem orig = solve_test::shaped_problem(seed);
-    const Simplified s = simplify(solve_test::to_pqe(orig));
+    const Simplified s = simplify(to_pqe(orig));
     const std::string why = soundness(orig, s);
     if (!why.empty()) failures++;
     EXPECT_EQ(why, "") << "seed " << seed;
@@ -196,7 +196,7 @@ TEST(Simplify, RandomProblemsKeepTheResult) {
 
 TEST(Simplify, StructuredProblemsKeepTheResult) {
   for (const pqe_gen::NamedProblem &np : pqe_gen::structured_problems()) {
-    const Simplified s = simplify(solve_test::to_pqe(np.problem));
+    const Simplified s = simplify(to_pqe(np.problem));
     EXPECT_EQ(soundness(np.problem, s), "") << np.name;
   }
 }
