@@ -17,6 +17,9 @@ enum class CoreShrink {
   MINIMIZE,  // then each literal left out in turn where F still implies the rest
 };
 
+// The defaults did best on the bundled instances: minimized cores give
+// short clauses of H, each excluding many points; order and phases changed
+// little.
 struct BpOptions {
   bool verbose = false;  // progress lines on standard error
   TargetOrder order = TargetOrder::GIVEN;
