@@ -7,8 +7,26 @@
 
 #include "formula/problem.h"
 
+// The order in which the targets are taken.
+enum class TargetOrder { GIVEN, REVERSE, SHORT_FIRST };
+
+// How far a clause of H found from a failed solve is shrunk.
+enum class CoreShrink {
+  NONE,      // the failed assumptions as they are
+  TRIM,      // solved again under the failed ones until they stop shrinking
+  MINIMIZE,  // then each literal left out in turn where F still implies the rest
+};
+
+// The defaults did best on the bundled instances: minimized cores give
+// short clauses of H, each excluding many points; order and phases changed
+// little.
 struct BpOptions {
   bool verbose = false;  // progress lines on standard error
+  TargetOrder order = TargetOrder::GIVEN;
+  CoreShrink shrink = CoreShrink::MINIMIZE;
+  // The solver that extends a point starts from the point's own values of
+  // the quantified variables.
+  bool point_phases = false;
 };
 
 struct BpStats {
@@ -16,6 +34,7 @@ struct BpStats {
   int64_t points = 0;       // boundary points met
   int64_t clauses = 0;      // clauses of H found
   int64_t blocks = 0;       // regions blocked
+  int64_t aux_vars = 0;     // auxiliary variables of the blocking clauses
 };
 
 // Each clause of H as it is found; every one is implied by Exists X [F].

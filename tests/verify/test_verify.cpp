@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/pqe_check.h"
+#include "tests/pqe_problem.h"
 #include "tests/random_problems.h"
 #include "tests/test_support.h"
 #include "verify/verifier.h"
@@ -84,17 +85,6 @@ class ScratchDir : public test_support::ScratchDir {
 };
 
 // --------------------------------------------------------- small problems
-
-PqeProblem to_pqe(const Problem &p) {
-  PqeProblem q;
-  q.F = p.clauses;
-  q.num_vars = p.num_vars;
-  q.free_vars = p.free_vars;
-  q.targets = p.targets;
-  std::string error;
-  EXPECT_TRUE(validate_problem(q, error)) << error;
-  return q;
-}
 
 // Interrupts a verifier that runs longer than any small problem needs, so
 // that a verifier caught in a loop fails the test instead of hanging it.

@@ -1,0 +1,33 @@
+// Shared steps of the tests of pqe-solve's parts: problems in both forms,
+// reference results of small problems by truth tables, and problems shaped
+// to meet the corner cases of the simplification and of bp.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "formula/problem.h"
+#include "tests/pqe_check.h"
+#include "tests/pqe_problem.h"
+
+namespace solve_test {
+
+// Two correct results of a small problem (at most pqe_check::kMaxVars
+// variables), computed by truth tables: the weakest excludes just the free
+// assignments where F \ G is satisfiable and F is not; the strongest
+// excludes every free assignment where F is unsatisfiable (one clause per
+// assignment over all free variables). They serve as the results of a
+// simplified problem, never as the judge.
+DNF weakest_result(const PqeProblem &p);
+DNF strongest_result(const PqeProblem &p);
+
+// A random problem of pqe_gen::random_problem, often changed to hold one of
+// the shapes a simplification has to get right: a unit target over X or Y,
+// a target over Y only, a target repeated or subsumed by a non-target, a
+// target subsuming a non-target, the empty target, a unit that satisfies a
+// target, an unsatisfiable F.
+pqe_check::Problem shaped_problem(uint64_t seed);
+
+// "" when h is a correct result of p, else the checker's reason.
+std::string check(const pqe_check::Problem &p, const DNF &h);
+
+}  // namespace solve_test

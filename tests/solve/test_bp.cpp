@@ -1,0 +1,174 @@
+// Strategy bp: its results, alone and after the simplification, judged on
+// the ORIGINAL problem by the truth-table checker, and on bundled instances
+// by pqe-verify.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "formula/dimacs.h"
+#include "pqe_solve/bp.h"
+#include "pqe_solve/simplify.h"
+#include "tests/pqe_check.h"
+#include "tests/random_problems.h"
+#include "tests/solve/solve_support.h"
+#include "tests/test_support.h"
+
+using pqe_check::Problem;
+using solve_test::check;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough failures to see a pattern.
+constexpr int kMaxReportedFailures = 10;
+
+DNF run_bp(const PqeProblem &p, const BpOptions &opts = {}, BpStats *stats = nullptr) {
+  DNF h;
+  const BpStats st = solve_bp(p, opts, [&](const CUBE &c) { h.push_back(c); });
+  if (stats) *stats = st;
+  return h;
+}
+
+// H0 and bp's result on the simplified problem.
+DNF simplify_then_bp(const PqeProblem &p, const BpOptions &opts = {}) {
+  const Simplified s = simplify(p);
+  DNF h = s.H0;
+  if (s.settled) return h;
+  const DNF rest = run_bp(s.prob, opts);
+  h.insert(h.end(), rest.begin(), rest.end());
+  return h;
+}
+
+// Every option that changes the search.
+std::vector<BpOptions> option_sets() {
+  std::vector<BpOptions> sets;
+  for (TargetOrder order : {TargetOrder::GIVEN, TargetOrder::REVERSE, TargetOrder::SHORT_FIRST})
+    for (CoreShrink shrink : {CoreShrink::NONE, CoreShrink::TRIM, CoreShrink::MINIMIZE})
+      for (bool phases : {false, true}) {
+        BpOptions o;
+        o.order = order;
+        o.shrink = shrink;
+        o.point_phases = phases;
+        sets.push_back(o);
+      }
+  return sets;
+}
+
+// Variables 1..4 are quantified, 5..7 free unless a case says otherwise.
+struct Case {
+  const char *name;
+  DNF F;
+  std::vector<int> free_vars;
+  std::vector<int> targets;
+};
+
+TEST(Bp, SmallCases) {
+  const std::vector<int> Y = {5, 6, 7};
+  const std::vector<Case> cases = {
+      {"F unsatisfiable, F without targets satisfiable", {{1, 5}, {-1, 5}, {-5, 2}, {-5, -2}}, Y, {0}},
+      {"F without targets unsatisfiable", {{1}, {-1}, {2, 5}}, Y, {2}},
+      {"no targets", {{1, 5}, {-1, 6}}, Y, {}},
+      {"all free", {{5, 6}, {-5, 7}, {6, 7}}, {1, 2, 3, 4, 5, 6, 7}, {0, 1}},
+      {"all quantified", {{1, 2}, {-1, 3}, {-2, -3}, {3, 4}}, {}, {0, 2}},
+      {"all quantified, unsatisfiable", {{1}, {-1, 2}, {-2}}, {}, {1}},
+      {"unit target over X", {{1}, {-1, 5}, {1, 6}}, Y, {0}},
+      {"unit target over Y", {{5}, {1, 6}}, Y, {0}},
+      {"empty target", {{}, {1, 5}}, Y, {0}},
+      {"target over Y", {{5, 6}, {1, 7}}, Y, {0}},
+      {"every clause a target", {{1, 5}, {-1, 6}, {1, -7}}, Y, {0, 1, 2}},
+      {"two targets needing the same H", {{1, 5}, {-1, 5}, {2, 6}, {-2, 6}}, Y, {0, 2}},
+  };
+  for (const Case &c : cases) {
+    Problem orig;
+    orig.num_vars = 7;
+    orig.clauses = c.F;
+    orig.free_vars = c.free_vars;
+    orig.targets = c.targets;
+    const PqeProblem p = to_pqe(orig);
+    for (const BpOptions &o : option_sets()) {
+      EXPECT_EQ(check(orig, run_bp(p, o)), "") << c.name;
+      EXPECT_EQ(check(orig, simplify_then_bp(p, o)), "") << c.name << ", simplified first";
+    }
+  }
+}
+
+TEST(Bp, EmptyTargetGivesTheEmptyClause) {
+  Problem orig;
+  orig.num_vars = 3;
+  orig.clauses = {{1, 2}, {}, {-1, 3}};
+  orig.free_vars = {3};
+  orig.targets = {1};
+  BpStats st;
+  const DNF h = run_bp(to_pqe(orig), {}, &st);
+  EXPECT_EQ(h, DNF{CUBE{}});
+  EXPECT_EQ(check(orig, h), "");
+}
+
+TEST(Bp, RandomProblems) {
+  constexpr uint64_t kProblems = 1500;
+  const std::vector<BpOptions> sets = option_sets();
+  int failures = 0;
+  for (uint64_t seed = 1; seed <= kProblems && failures < kMaxReportedFailures; seed++) {
+    const Problem orig = solve_test::shaped_problem(seed);
+    const PqeProblem p = to_pqe(orig);
+    const BpOptions &o = sets[seed % sets.size()];
+    const std::string alone = check(orig, run_bp(p, o));
+    const std::string simplified = check(orig, simplify_then_bp(p, o));
+    if (!alone.empty() || !simplified.empty()) failures++;
+    EXPECT_EQ(alone, "") << "seed " << seed;
+    EXPECT_EQ(simplified, "") << "seed " << seed << ", simplified first";
+  }
+}
+
+TEST(Bp, StructuredProblems) {
+  for (const pqe_gen::NamedProblem &np : pqe_gen::structured_problems()) {
+    const PqeProblem p = to_pqe(np.problem);
+    EXPECT_EQ(check(np.problem, run_bp(p)), "") << np.name;
+    EXPECT_EQ(check(np.problem, simplify_then_bp(p)), "") << np.name << ", simplified first";
+  }
+}
+
+TEST(Bp, ClausesReachTheSinkOneByOne) {
+  // Every clause handed over must already be implied: a run stopped at any
+  // point leaves only implied clauses.
+  for (uint64_t seed = 1; seed <= 300; seed++) {
+    const Problem orig = solve_test::shaped_problem(seed);
+    DNF h;
+    solve_bp(to_pqe(orig), {}, [&](const CUBE &c) {
+      h.push_back(c);
+      const std::string why = check(orig, h);
+      EXPECT_TRUE(why.empty() || why.find("too weak") != std::string::npos) << "seed " << seed << ": " << why;
+    });
+  }
+}
+
+class BpInstances : public test_support::ScratchDir {};
+
+// Bundled instances, solved alone and after the simplification; pqe-verify
+// judges each result against the instance as bundled.
+TEST_F(BpInstances, ResultsAcceptedByVerifier) {
+  const char *const kInstances[] = {"equiv/add4",         "equiv/mul3",          "equiv/add6_bug",
+                                    "synth-seq/counter4_k3", "hwmcc-pg/syncarb5_k4", "satlib/ii8a1_y24l",
+                                    "hwmcc-local/s208_t3_k2"};
+  for (const char *name : kInstances)
+    for (bool simplified : {false, true}) {
+      const std::string root = std::string(BENCH_DIR) + "/" + name;
+      const std::string label = std::string(name) + (simplified ? ", simplified first" : "");
+      PqeProblem p;
+      read_dimacs_file(root + ".cnf", p.F, p.num_vars);
+      read_numbers(root + ".txt", p.free_vars);
+      read_numbers(root + ".clauses", p.targets);
+      std::string error;
+      ASSERT_TRUE(validate_problem(p, error)) << error;
+      const DNF h = simplified ? simplify_then_bp(p) : run_bp(p);
+      const fs::path result = dir / "result.cnf";
+      ASSERT_TRUE(print_dnf(h, result.string(), p.num_vars));
+      const test_support::ChildRun run =
+          test_support::run_child(PQE_VERIFY_BIN, dir, {root, result.string()}, dir / "verify.log", {}, 300);
+      EXPECT_TRUE(run.exited && run.status == 0)
+          << label << ": " << test_support::slurp(dir / "verify.log");
+    }
+}
+
+}  // namespace
