@@ -39,7 +39,10 @@ Outcome SolveDir::verify(const std::string &root, const std::string &result, boo
     fs::copy_file(dir / (root + ".txt"), dir / (judged + ".txt"), fs::copy_options::overwrite_existing);
     test_support::write_file(dir / (judged + ".clauses"), "");
   }
-  return run({judged, result}, PQE_VERIFY_BIN);
+  const Outcome r = run({judged, result}, PQE_VERIFY_BIN);
+  if (implied_only)
+    for (const char *ext : {".cnf", ".txt", ".clauses"}) fs::remove(dir / (judged + ext));
+  return r;
 }
 
 std::vector<std::string> SolveDir::left_in_tmp() const {

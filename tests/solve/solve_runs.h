@@ -20,7 +20,7 @@ class SolveDir : public test_support::ScratchDir {
   void SetUp() override;
 
   // Runs bin (pqe-solve by default) in dir with TMPDIR set to tmp.
-  Outcome run(const std::vector<std::string> &args, const std::string &bin = PQE_SOLVE_BIN, int timeout_s = 300);
+  Outcome run(const std::vector<std::string> &args, const std::string &bin = PQE_SOLVE_BIN, int timeout_s = 120);
 
   // Copies root.cnf, root.txt and root.clauses under the root `as`.
   void copy_problem(const fs::path &root, const std::string &as = "f");
