@@ -212,7 +212,7 @@ class Race {
     const size_t jobs = static_cast<size_t>(o_.jobs);
     if (live <= jobs) {
       for (size_t i = 0; i < children_.size(); ++i)
-        if (is_live(children_[i]) && children_[i].state != ChildState::RUNNING) run_child(i, now);
+        if (is_live(children_[i])) run_child(i, now);
       slicing_ = false;
       return;
     }
@@ -251,6 +251,7 @@ class Race {
 
   void run_child(size_t i, Clock::time_point now) {
     Child &c = children_[i];
+    if (c.state == ChildState::RUNNING) return;  // keeps its slot for the next slice
     if (c.state == ChildState::STOPPED) {
       kill(c.pid, SIGCONT);
       c.state = ChildState::RUNNING;

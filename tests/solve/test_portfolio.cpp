@@ -42,6 +42,12 @@ std::set<pid_t> children_of(pid_t parent) {
   return kids;
 }
 
+size_t count_of(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 bool alive(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
 std::string exe_of(pid_t pid) {
@@ -177,11 +183,15 @@ TEST_F(Race, TimeSlicesLetAFastStrategyWinBehindASlowOne) {
 TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
   // No strategy finishes this one in a second.
   copy_problem(solve_test::bench_instance("equiv/add16"));
+  // Three strategies on two slots or one take turns: each starts once.
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"f", "-t", "1"}, {"f", "-t", "1", "-j", "1"}}) {
+       {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v"}}) {
     const std::string label = test_support::options_label(args);
     const Watched w = run_watched(args);
     EXPECT_EQ(w.outcome.status, 1) << label << w.outcome.out << w.outcome.err;
+    for (const char *s : {"bp", "kemvo", "lunsk"})
+      EXPECT_LE(count_of(w.outcome.err, std::string(s) + " started"), 1u) << label << w.outcome.err;
+    EXPECT_LE(w.children.size(), 3u) << label;
     EXPECT_TRUE(contains(w.outcome.out, "winner: none (the time limit was reached)\n")) << label << w.outcome.out;
     EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << label;
     expect_nothing_left(w, with_result(kProblemFiles), label);
