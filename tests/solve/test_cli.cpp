@@ -169,6 +169,32 @@ TEST_F(SolveCli, OptionsThatChangeTheRun) {
   }
 }
 
+// Targets over free variables only go straight to H: the sibling programs
+// reject them, and with no target left no strategy has to run.
+TEST_F(SolveCli, TargetsWithoutQuantifiedVariablesGoToTheResult) {
+  struct Case {
+    const char *what, *cnf, *yvars, *targets, *strategies;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"no target", "p cnf 4 3\n1 3 0\n-1 4 0\n3 4 0\n", "3 4\n", "", "kemvo", true},
+      {"free targets only", "p cnf 4 3\n1 3 0\n-1 4 0\n3 4 0\n", "3 4\n", "2\n", "lunsk", true},
+      {"a free target and a quantified one", "p cnf 5 4\n1 3 0\n-1 4 0\n-3 -4 0\n2 5 0\n", "3 4 5\n", "2 0\n",
+       "kemvo", false},
+      {"the empty clause as the target", "p cnf 3 3\n1 2 0\n0\n-1 3 0\n", "2 3\n", "1\n", "kemvo", true},
+  };
+  for (const Case &c : cases) {
+    test_support::write_problem(dir, "f", c.cnf, c.yvars, c.targets);
+    const Outcome r = run({"f", "-s", c.strategies});
+    EXPECT_EQ(r.status, 0) << c.what << r.out << r.err;
+    if (c.settled) {
+      EXPECT_TRUE(contains(r.out, "winner: simplification\n")) << c.what << r.out;
+    }
+    expect_solved("f.res.cnf", c.what);
+    EXPECT_TRUE(left_in_tmp().empty()) << c.what;
+  }
+}
+
 TEST_F(SolveCli, VerboseTellsWhichStrategyRunsAndWhichWon) {
   copy_problem(kProblemRoot);
   const Outcome r = run({"f", "-v", "-s", "kemvo"});
