@@ -110,7 +110,12 @@ class Race : public solve_test::SolveDir {
   // beside the given ones.
   void expect_nothing_left(const Watched &w, const std::vector<std::string> &files, const std::string &label) {
     for (pid_t pid : w.children) EXPECT_FALSE(alive(pid)) << label << ": child " << pid << " survived";
-    EXPECT_TRUE(children_of(getpid()).empty()) << label;
+    // Descendants that ended by themselves after their parent (such as a
+    // sanitizer's symbolizer) come here to be reaped; only a live one is
+    // left behind.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    for (pid_t pid : children_of(getpid())) ADD_FAILURE() << label << ": " << pid << " " << exe_of(pid) << " survived";
     EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << label;
     EXPECT_EQ(files_besides(files), std::vector<std::string>{}) << label;
   }
