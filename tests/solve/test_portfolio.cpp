@@ -190,7 +190,7 @@ TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
   copy_problem(solve_test::bench_instance("equiv/add16"));
   // Three strategies on two slots or one take turns: each starts once.
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v"}}) {
+       {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v", "--verify"}}) {
     const std::string label = test_support::options_label(args);
     const Watched w = run_watched(args);
     EXPECT_EQ(w.outcome.status, 1) << label << w.outcome.out << w.outcome.err;
@@ -199,6 +199,9 @@ TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
     EXPECT_LE(w.children.size(), 3u) << label;
     EXPECT_TRUE(contains(w.outcome.out, "winner: none (the time limit was reached)\n")) << label << w.outcome.out;
     EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << label;
+    if (args.back() == "--verify") {
+      EXPECT_TRUE(contains(w.outcome.out, "verify: VERIFIED (every clause implied)\n")) << label << w.outcome.out;
+    }
     expect_nothing_left(w, with_result(kProblemFiles), label);
     expect_verified("f", label, true);
   }
