@@ -210,7 +210,7 @@ void read_clauses(Child &c, int num_vars) {
 
 void collect_child(Child &c, int wstatus, const StrategySetup &s) {
   c.pid = -1;
-  if (c.kind == StrategyKind::BP) {
+  if (c.fd >= 0) {
     // The process is gone: what is left in the pipe ends with end of file.
     fcntl(c.fd, F_SETFL, 0);
     read_clauses(c, s.prob->num_vars);
