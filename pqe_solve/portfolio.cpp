@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ volatile std::sig_atomic_t pending_signal = 0;
 // wait for the race to tear them down.
 volatile std::sig_atomic_t race_on = 0;
 int wake_fds[2] = {-1, -1};
+pid_t race_owner = 0;  // the process that runs the race
 
 void wake() {
   const int saved = errno;
@@ -71,8 +73,10 @@ void set_handler(int sig, void (*handler)(int), int flags) {
 }
 
 // The child's side of the fork: the parent's handlers and wake pipe are
-// not its own.
+// not its own, and a parent killed outright (SIGKILL leaves it no tear-down)
+// takes the child along.
 void leave_parent_signals() {
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != race_owner) _exit(127);
   for (int sig : kEndSignals) signal(sig, SIG_DFL);
   signal(SIGCHLD, SIG_DFL);
   close(wake_fds[0]);
@@ -116,7 +120,6 @@ bool is_live(const Child &c) {
 
 class Race;
 Race *active_race = nullptr;
-pid_t race_owner = 0;
 void tear_down_at_exit();
 
 class Race {

@@ -227,10 +227,32 @@ TEST_F(Race, SignalsEndTheRunAndLeaveNothingBehind) {
   }
 }
 
+// SIGKILL leaves pqe-solve no tear-down (its private directory stays), but
+// its children must not run on.
+TEST_F(Race, ChildrenDieWithAProgramKilledOutright) {
+  copy_problem(solve_test::bench_instance("equiv/add16"));
+  const Watched w = run_watched({"f", "-s", "kemvo,lunsk"}, [&](pid_t solver, const std::set<pid_t> &kids) {
+    if (kids.size() < 2) return false;
+    kill(solver, SIGKILL);
+    return true;
+  });
+  EXPECT_EQ(w.outcome.status, 128 + SIGKILL);
+  ASSERT_EQ(w.children.size(), 2u);
+  // The orphans come to this process; each must end at once.
+  for (int tries = 0; tries < 200; ++tries) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (children_of(getpid()).empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (pid_t pid : w.children) EXPECT_FALSE(alive(pid)) << "child " << pid << " runs on";
+}
+
 TEST_F(Race, FailingStrategiesDoNotEndTheRun) {
   copy_problem(fs::path(EXAMPLES_DIR) / "small");
+  // lunsk+ starts late, so that kemvo surely fails first.
   const std::string bin = install_with_siblings({{"kemvo", "#!/bin/sh\necho assertion failure\nexit 1\n"},
-                                                 {"lunsk+", ""}});
+                                                 {"lunsk+", "#!/bin/sh\nsleep 0.5\nexec " LUNSK_BIN " \"$@\"\n"}});
   const Outcome r = run({"f", "-s", "kemvo,lunsk", "-v"}, bin);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "winner: lunsk")) << r.out;
