@@ -3,8 +3,9 @@ BUILD      ?= build
 SAN_BUILD  ?= build-san
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/small
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build build-san run test bench fuzz soak clean
+.PHONY: all deps build build-san run test bench fuzz soak clean install uninstall package
 
 all: build
 
@@ -50,6 +51,19 @@ soak: deps
 	@cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-soak -j $(JOBS) --target soak
 	@build-soak/tests/soak/soak --problems $(SOAK_PROBLEMS) --seed $(SOAK_SEED) --jobs $(JOBS) --out build-soak/soak-out
+
+# The programs, manual pages, README and examples under $(PREFIX), below
+# $(DESTDIR) when it is set; the build's install_manifest.txt lists them
+# for uninstall (give it the same DESTDIR).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# A Debian package of the same files under /usr, in $(BUILD).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

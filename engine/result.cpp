@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
@@ -18,6 +19,16 @@ bool has_xlit(const ExQuant &q, const CUBE &C) {
   for (int lit : C)
     if (q.is_xvar(abs(lit))) return true;
   return false;
+}
+
+// Targets over free variables alone that were set aside (option r, or
+// reduced to them by preprocessing). A written problem lists them as targets
+// again: as ordinary clauses they could be left out of its result as noise,
+// and that result would no longer answer this problem.
+std::vector<int> set_aside_targets(const ExQuant &q) {
+  std::vector<int> cubes = q.Sgnl_ycubes;
+  cubes.insert(cubes.end(), q.Prepr_ycubes.begin(), q.Prepr_ycubes.end());
+  return cubes;
 }
 
 }  // namespace
@@ -112,16 +123,21 @@ void ExQuant::print_out_array(const std::string &path, const std::vector<int> &A
 void ExQuant::print_prepr_results1() {
   print_out_array(out_root + ".txt", Yvars);
   write_dnf_file(F, out_root + ".cnf");
-  print_out_array(out_root + ".clauses", Init_sgnl_cubes);
+  std::vector<int> targets = Init_sgnl_cubes;
+  const std::vector<int> aside = set_aside_targets(*this);
+  targets.insert(targets.end(), aside.begin(), aside.end());
+  print_out_array(out_root + ".clauses", targets);
 }
 
 void ExQuant::print_prepr_results2() {
   print_out_array(out_root + ".txt", Yvars);
+  std::vector<char> aside(F.size(), 0);
+  for (int c : set_aside_targets(*this)) aside[c] = 1;
   DNF active;
   std::vector<int> targets;
   for (size_t i = 0; i < F.size(); ++i) {
     if (Cube_info[i].state != ACTIVE) continue;
-    if (Cube_info[i].signal) targets.push_back(static_cast<int>(active.size()));
+    if (Cube_info[i].signal || aside[i]) targets.push_back(static_cast<int>(active.size()));
     active.push_back(F[i]);
   }
   write_dnf_file(active, out_root + ".cnf");

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -80,11 +81,12 @@ bool read_line(FILE *fp, std::string &line) {
   });
 }
 
-// Parses "p cnf <nvars> <ncubes>" into two counts checked against their range.
+// Parses "p cnf <nvars> <ncubes>" into two counts checked against their
+// range; text after the two counts is ignored.
 void parse_header(const std::string &line, int &nvars, int &ncubes) {
   std::istringstream in(line.substr(1));
-  std::string cnf, vars_tok, cubes_tok, extra;
-  if (!(in >> cnf >> vars_tok >> cubes_tok) || cnf != "cnf" || (in >> extra) ||
+  std::string cnf, vars_tok, cubes_tok;
+  if (!(in >> cnf >> vars_tok >> cubes_tok) || cnf != "cnf" ||
       !is_int_token(vars_tok) || !is_int_token(cubes_tok))
     wrong_format(line);
   int64_t v, c;
@@ -196,12 +198,68 @@ bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars) {
   return true;
 }
 
+// The signals that end a run while it may be writing: a user's interrupt or
+// termination, and the CPU-time limit.
+const int kEndingSignals[] = {SIGTERM, SIGINT, SIGXCPU};
+
+// The temporary file being written, for the handler below. Both are changed
+// only while the ending signals are held back.
+std::string temp_being_written;
+volatile sig_atomic_t temp_pending = 0;
+struct sigaction saved_actions[sizeof(kEndingSignals) / sizeof(kEndingSignals[0])];
+
+// Removes the temporary file, then lets the signal end the process as it
+// would have without this handler.
+extern "C" void remove_temp_and_end(int sig) {
+  if (temp_pending) unlink(temp_being_written.c_str());
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Holds the ending signals back for the life of the object.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &saved_mask_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_mask_, nullptr); }
+
+ private:
+  sigset_t saved_mask_;
+};
+
+// Called with the ending signals held back. A signal the process ignores
+// stays ignored.
+void watch_temp(const std::string &tmp) {
+  temp_being_written = tmp;
+  temp_pending = 1;
+  struct sigaction act = {};
+  act.sa_handler = remove_temp_and_end;
+  sigemptyset(&act.sa_mask);
+  for (size_t i = 0; i < sizeof(kEndingSignals) / sizeof(kEndingSignals[0]); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &saved_actions[i]);
+    if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &act, nullptr);
+  }
+}
+
+// Called with the ending signals held back, once the temporary file is gone.
+void forget_temp() {
+  for (size_t i = 0; i < sizeof(kEndingSignals) / sizeof(kEndingSignals[0]); ++i)
+    sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
+  temp_pending = 0;
+  temp_being_written.clear();
+}
+
 // Output files are written under a temporary name beside the target and
 // renamed into place once complete: a run killed while writing (the
 // CPU-time limit can strike at any moment) leaves the old file or none,
-// never half of one.
+// never half of one, and no temporary file either.
 FILE *open_temp_beside(const std::string &path, std::string &tmp) {
   tmp = path + ".XXXXXX";
+  EndingSignalsHeld held;
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return nullptr;
   // mkstemp makes the file private; give it the mode fopen would.
@@ -211,7 +269,9 @@ FILE *open_temp_beside(const std::string &path, std::string &tmp) {
   if (fp == nullptr) {
     close(fd);
     unlink(tmp.c_str());
+    return nullptr;
   }
+  watch_temp(tmp);
   return fp;
 }
 
@@ -222,9 +282,12 @@ bool finish_file(FILE *fp) {
 }
 
 bool commit_temp(FILE *fp, const std::string &tmp, const std::string &path) {
-  if (finish_file(fp) && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
+  const bool written = finish_file(fp);
+  EndingSignalsHeld held;
+  const bool committed = written && rename(tmp.c_str(), path.c_str()) == 0;
+  if (!committed) unlink(tmp.c_str());
+  forget_temp();
+  return committed;
 }
 
 void write_dnf(FILE *fp, const DNF &F, int nvars) {
@@ -324,18 +387,17 @@ int read_number(FILE *fp, int &num, const std::string &path) {
 long long read_int_num(const char *text, bool &ok) {
   ok = false;
   if (text == nullptr || strnlen(text, 100) >= 100) return 0;
+  // No digits convert to 0, as the digits collected so far would.
   long long val = 0;
-  bool digit_seen = false;
   for (const char *p = text; *p != '\0'; ++p) {
     if (*p == ',') continue;
     if (*p < '0' || *p > '9') return 0;
     const int digit = *p - '0';
     if (val > (LLONG_MAX - digit) / 10) return 0;
     val = val * 10 + digit;
-    digit_seen = true;
   }
-  ok = digit_seen;
-  return ok ? val : 0;
+  ok = true;
+  return val;
 }
 
 bool print_dnf(const DNF &F, const std::string &path, int nvars) {

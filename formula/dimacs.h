@@ -18,8 +18,8 @@ void read_numbers(const std::string &path, std::vector<int> &nums);
 // Reads one token: 0 = end of file before any character, 1 = a number and a
 // separator follows, 2 = an empty token, 3 = a number and the file ended.
 int read_number(FILE *fp, int &num, const std::string &path);
-// Converts an option number (digits and commas) to a non-negative value;
-// ok is false on any other text.
+// Converts an option number (digits and commas) to a non-negative value,
+// 0 when there are no digits; ok is false on any other text and on overflow.
 long long read_int_num(const char *text, bool &ok);
 
 // Writes a result file; returns false if it could not be written completely.

@@ -20,15 +20,16 @@ int memory_file(const uint8_t *data, size_t size) {
   return fd;
 }
 
-// read_int_num accepts up to 99 digits and commas only and never yields a
-// negative value.
+// read_int_num accepts up to 99 digits and commas only (none at all giving
+// 0) and never yields a negative value.
 void check_int_num(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   bool ok = false;
   const long long v = read_int_num(text.c_str(), ok);
   if (!ok) return;
   const size_t len = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
-  if (v < 0 || len == 0 || len >= 100 || text.find_first_not_of("0123456789,") < len) abort();
+  if (v < 0 || len >= 100 || text.find_first_not_of("0123456789,") < len) abort();
+  if (text.find_first_of("123456789") >= len && v != 0) abort();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
+#include "formula/dimacs.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -605,6 +606,43 @@ TEST_F(EngineState, SearchRunsToTheEnd) {
   DNF H;
   q.form_result(H);
   EXPECT_EQ(H, (DNF{{2}}));  // Exists x1 [(x1 y2)(~x1 y2)] = y2, and F \ G implies nothing
+}
+
+// A derived cube found blocked at a literal that never had a protector: the
+// initial protection only sees the input cubes, so the recovery of
+// protection on the way back blocked it.
+bool derived_cube_blocked_unprotected(const ExQuant &e) {
+  for (size_t c = e.init_ncubes; c < e.F.size(); ++c) {
+    if (e.Cube_info[c].state != REDUNDANT || e.Red_cube_depth[c] != -1) continue;
+    for (size_t i = 0; i < e.F[c].size(); ++i)
+      if (e.F[c][i] == e.State_lit[c] && e.Ping[c][i] == -1) return true;
+  }
+  return false;
+}
+
+TEST_F(EngineState, ADerivedCubeThatNeverHadAProtectorIsBlockedFromTheStart) {
+  Problem p{0, {}, {}, {}};
+  const std::string root = std::string(FIXTURE_DIR) + "/cli/never_protected";
+  read_dimacs_file(root + ".cnf", p.F, p.num_vars);
+  read_numbers(root + ".txt", p.yvars);
+  read_numbers(root + ".clauses", p.targets);
+  // The D-sequent limit ends the search right after each step that derives
+  // one, so every such step is seen.
+  bool seen = false;
+  int result = 1;
+  for (int64_t limit = 0; result != 0 && !seen; ++limit) {
+    ExQuant e;
+    load(e, p);
+    e.xvar_dec_mode = XVAR_TRIV;
+    e.max_num_dseqs = limit;
+    gcount = 0;
+    testing::internal::CaptureStdout();
+    result = e.ds_kemvo();
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    seen = derived_cube_blocked_unprotected(e) && e.curr_depth >= 0;
+  }
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace

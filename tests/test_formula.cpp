@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "formula/console.h"
 #include "formula/cube_util.h"
@@ -118,6 +120,7 @@ TEST(DimacsReader, KeepsCleanClausesAndReportsDirtyOnes) {
       {"fewer clauses than declared", "p cnf 5 10\n5 0\n", {{5}}, 5, 0, "", ""},
       {"empty formula", "p cnf 0 0\n", {}, 0, 0, "", ""},
       {"header without newline", "p cnf 2 0", {}, 2, 0, "", ""},
+      {"text after the two counts", "p cnf 6 2 extra words\n6 0\n-1 0\n", {{6}, {-1}}, 6, 0, "", ""},
       {"missing final 0 drops the last clause", "p cnf 3 2\n1 2 0\n3", {{1, 2}}, 3, 0, "", ""},
       {"complementary literals drop the clause", "p cnf 3 2\n1 -1 2 0\n3 0\n", {{3}}, 3, 1,
        "cube number 1 is empty!\n", "cube number 1 is empty!\n"},
@@ -174,7 +177,11 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       {"header of another kind", "p dnf 3 2\n", "wrong format p dnf 3 2\n\n", "", 56, ""},
       {"header count with junk", "p cnf 3 2x\n", "wrong format p cnf 3 2x\n\n", "", 56, ""},
       {"header lone sign", "p cnf - 2\n", "wrong format p cnf - 2\n\n", "", 56, ""},
-      {"header extra word", "p cnf 3 2 7\n", "wrong format p cnf 3 2 7\n\n", "", 56, ""},
+      {"text after the counts, too many clauses", "p cnf 2 1 extra\n1 0\n2 0\n", "",
+       "the seen number of cubes (2) exceeds the declared number of cubes (1)\n", 121, ""},
+      {"text after the counts, literal beyond nvars", "p cnf 2 1 7\n3 0\n", "",
+       "variable index (3) exceeds the declared number of variables (2)\n", 107,
+       "variable number (3) exceeds the declared number of variables (2)\n"},
       {"negative count", "p cnf -1 2\n",
        "the counts of the header (-1 and 2) must lie between 0 and 1073741823\n", "", 63, ""},
       {"count above the limit", "p cnf 1073741824 1\n",
@@ -351,8 +358,8 @@ TEST(OptionNumber, AcceptsDigitsAndCommasOnly) {
       {"12a", false, 0},
       {"-3", false, 0},
       {"+3", false, 0},
-      {"", false, 0},
-      {",,", false, 0},
+      {"", true, 0},  // no digits convert to 0
+      {",,", true, 0},
       {"1 000", false, 0},
   };
   for (const auto &[text, ok, value] : cases) {
@@ -433,6 +440,62 @@ TEST(ResultFiles, FailedWritesAreReported) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(std::filesystem::exists(limited));
+}
+
+// Polls dir until a file whose name starts with prefix appears; false if the
+// child pid ends first.
+bool wait_for_file(const std::string &dir, const std::string &prefix, pid_t pid, int &wstatus) {
+  for (;;) {
+    for (const auto &e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) return true;
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) return false;
+    usleep(100);
+  }
+}
+
+// A run ended by one of these signals while a result is being written
+// removes the temporary file and still ends by the signal; a signal the
+// process ignores stays ignored.
+TEST(ResultFiles, EndingSignalWhileWritingLeavesNoTemporaryFile) {
+  // Large enough that the writing lasts far longer than the polling.
+  const DNF big(1, CUBE(4000000, -1234567));
+  const std::vector<int> big_array(4000000, 1234567);
+  struct Case {
+    int sig;
+    bool array;
+    bool ignored;
+  };
+  const Case cases[] = {{SIGTERM, false, false}, {SIGINT, false, false}, {SIGXCPU, false, false},
+                        {SIGTERM, true, false},  {SIGXCPU, true, false}, {SIGTERM, false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.array ? ", array file" : ", formula") +
+                 (c.ignored ? ", ignored" : ""));
+    ScratchDir dir;
+    const std::string path = dir.path("r.cnf");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (c.ignored) signal(c.sig, SIG_IGN);
+      const bool ok = c.array ? write_array_file(path, big_array) : print_dnf(big, path, 1234567);
+      _exit(ok ? 0 : 1);
+    }
+    int wstatus = 0;
+    ASSERT_TRUE(wait_for_file(dir.path(""), "r.cnf.", pid, wstatus)) << "the child ended before writing";
+    kill(pid, c.sig);
+    waitpid(pid, &wstatus, 0);
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir.path(""))) left.push_back(e.path().filename().string());
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+      EXPECT_EQ(left, std::vector<std::string>{"r.cnf"});
+      // "p cnf 1234567 1\n", the literals with blanks between them, " 0\n".
+      EXPECT_EQ(fs::file_size(path), 16u + 4000000u * 9 - 1 + 3);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.sig) << "status " << wstatus;
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+  }
 }
 
 TEST(ArrayFile, WritesBlankSeparatedLine) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/pqe_check.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -443,6 +444,56 @@ TEST_F(KemvoCli, RedundancyPreprocessingWritesAProblemThatReadsBack) {
   EXPECT_TRUE(contains(again.out, "successful termination\n"));
 }
 
+// Targets over free variables alone (set aside by r, or reduced to them by
+// propagation) are targets of the written problem too. Were they ordinary
+// clauses there, N would leave them out of its result, which then no longer
+// solves the original problem: under y = (-2, -6) the first problem's
+// result (-6) with F without its targets is satisfiable, F is not.
+TEST_F(KemvoCli, WrittenPreprocessedProblemKeepsFreeTargets) {
+  struct Case {
+    const char *name;
+    const char *cnf;
+    const char *yvars;
+    const char *targets;
+    bool by_propagation;  // 'pr' alone does not propagate
+  };
+  const Case cases[] = {
+      {"target reduced to (2) by propagation", "p cnf 7 5\n-1 0\n1 2 0\n3 -6 0\n5 -3 0\n-5 -3 -6 0\n",
+       "2 6 7\n", "1 2\n", true},
+      {"target (2) set aside by r", "p cnf 6 4\n2 0\n3 -6 0\n5 -3 0\n-5 -3 -6 0\n", "2 6\n", "0 1\n", false},
+  };
+  for (const Case &c : cases) {
+    for (const std::string mode : {"p", "pb", "pr"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mode);
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+      problem(c.cnf, c.yvars, c.targets);
+      pqe_check::Problem original;
+      std::string error;
+      ASSERT_TRUE(pqe_check::read_problem((dir / "f").string(), original, error)) << error;
+      const Outcome pre = run({"f", "r", mode, "n", "pre"});
+      ASSERT_EQ(pre.status, 1) << pre.out;
+      ASSERT_TRUE(exists("pre.clauses"));
+
+      // Without r a free target stops the run at the target check.
+      const bool free_target = !c.by_propagation || mode != "pr";
+      for (const std::vector<std::string> &opts : {std::vector<std::string>{}, {"N"}, {"r"}, {"r", "N"}}) {
+        const std::string label = test_support::options_label(opts);
+        fs::remove(dir / "pre.res.cnf");
+        const Outcome again = run(with_root(opts, "pre"));
+        if (free_target && (opts.empty() || opts[0] != "r")) {
+          EXPECT_EQ(again.status, 1) << label;
+          EXPECT_TRUE(contains(again.out, "is an Y-cube\n")) << label << again.out;
+          continue;
+        }
+        EXPECT_EQ(again.status, 0) << label << again.out;
+        const pqe_check::Verdict v = pqe_check::check_result_file(original, (dir / "pre.res.cnf").string());
+        EXPECT_TRUE(v.ok) << label << ": " << v.reason;
+      }
+    }
+  }
+}
+
 TEST_F(KemvoCli, SearchWithTraceFinishes) {
   fixture("search");
   const Outcome r = run({"f", "g", "100", "3"});
@@ -451,6 +502,18 @@ TEST_F(KemvoCli, SearchWithTraceFinishes) {
   EXPECT_TRUE(contains(r.out, "gcount = 103\n"));
   EXPECT_FALSE(contains(r.out, "gcount = 104\n"));
   EXPECT_TRUE(contains(r.out, "successful termination\n"));
+}
+
+// A trace start without digits is step 0; commas are skipped.
+TEST_F(KemvoCli, TraceStartWithoutDigitsIsStepZero) {
+  fixture("search");
+  for (const auto &[opt, starred] : {std::pair<const char *, const char *>{"G", "*gcount = 0\n"},
+                                     {"G1,0", "*gcount = 10\n"}}) {
+    const Outcome r = run({"f", opt});
+    EXPECT_EQ(r.status, 0) << opt;
+    EXPECT_TRUE(contains(r.out, starred)) << opt;
+    EXPECT_TRUE(contains(r.out, "successful termination\n")) << opt;
+  }
 }
 
 }  // namespace

@@ -250,6 +250,19 @@ TEST_F(SolverRuns, KemvoSolvesStructuredProblemsAndExamplesUnderEveryHeuristicPa
   }
 }
 
+// Under the trivial heuristic for quantified variables both programs derive
+// a cube with a literal that no cube can protect and find, backing up, that
+// its protection cannot be recovered (it is blocked from depth -1 on).
+TEST_F(SolverRuns, BothSolveAProblemWithACubeThatNeverHadAProtector) {
+  Problem p;
+  ASSERT_TRUE(copy_example(fs::path(FIXTURE_DIR) / "cli" / "never_protected", "never_protected", p));
+  for (const std::vector<std::string> &opts : {std::vector<std::string>{"ds"}, {"ds", "N"}, {"ds", "Ds"}})
+    run(kKemvo, "never_protected", p, opts);
+#ifdef LUNSK_BIN
+  run(kLunsk, "never_protected", p, {"ds"});
+#endif
+}
+
 #ifdef LUNSK_BIN
 // lunsk+ takes at most two options and has no heuristic for free variables.
 std::vector<std::string> lunsk_options(int k) {

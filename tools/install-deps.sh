@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build dependencies that are missing (Debian packages).
 # With the argument "bench" it also installs what the benchmark harness
-# needs to draw its plot; with "fuzz", clang and its fuzzing runtime.
+# needs to draw its plot and to spread runs over machines; with "fuzz",
+# clang and its fuzzing runtime.
 set -e
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
@@ -9,8 +10,15 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/minisat/core/Solver.h ] || missing="$missing minisat"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 [ -f /usr/include/cadical.hpp ] || missing="$missing libcadical-dev"
+# The manual pages' test renders them; the package's dependencies are
+# computed by dpkg-shlibdeps.
+command -v groff >/dev/null 2>&1 || missing="$missing groff-base"
+command -v man >/dev/null 2>&1 || missing="$missing man-db"
+command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
+  command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
 fi
 if [ "$1" = "fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"

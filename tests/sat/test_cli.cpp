@@ -248,6 +248,7 @@ TEST_F(LunskCli, TraceOptionsShowTheLocalSearch) {
       {{"v"}, "calling DS-KEMVO\n", "*gcount"},
       {{"verbose"}, "blocking clause\n", "*gcount"},
       {{"G0"}, "*gcount = 0\n", "calling DS-KEMVO\n"},
+      {{"G"}, "*gcount = 0\n", "calling DS-KEMVO\n"},  // no digits: step 0
       // lunsk+ opens the window rng steps before gcnt: steps 0 to 2.
       {{"g", "1", "1"}, "State: Yvar DECISION_MAKING at depth -1\ngcount = 0\n", "gcount = 3\n"},
   };

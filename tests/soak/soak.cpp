@@ -6,8 +6,8 @@
 // A finished run must solve the problem; a run stopped by a limit must say
 // "not finished", exit with status 1 and leave a result of clauses over the
 // free variables that the formula implies; a preprocessing-only run must
-// leave a problem that kemvo solves, with a result that solves the original
-// problem. Small problems are judged by truth tables, the others by
+// leave a problem that kemvo solves, with and without noise, with results
+// that solve the original problem. Small problems are judged by truth tables, the others by
 // pqe-verify. Runs without a limit of their own get a generous time limit;
 // those it stops are listed. The failing runs are kept under DIR/failures.
 // Exit status 1 when a result was wrong or a run on valid input ended
@@ -276,29 +276,54 @@ std::string abnormal_end(const Outcome &o) {
   return "";
 }
 
-// kemvo's own check of the targets, the one failure report on valid input
-// that is an answer: a target without quantified variables, without 'r'.
+// kemvo's own check of the targets: a target without quantified variables.
+bool ycube_report(const Outcome &o) {
+  return o.status == 1 && has(o.out, "c1heck_sgnl, line 41") && has(o.out, "is an Y-cube");
+}
+
+// The one failure report on valid input that is an answer: kemvo's target
+// check, without 'r'.
 bool documented_rejection(const RunSpec &r, const Outcome &o, bool free_only_target) {
-  return r.prog == Prog::KEMVO && free_only_target && !has_option(r, 'r') && o.status == 1 &&
-         has(o.out, "c1heck_sgnl, line 41") && has(o.out, "is an Y-cube");
+  return r.prog == Prog::KEMVO && free_only_target && !has_option(r, 'r') && ycube_report(o);
+}
+
+// kemvo on the written problem f.res with opts; the result must solve the
+// original problem p. Targets over free variables alone stay targets in the
+// written problem, so a run without 'r' may stop with the target check's
+// report; 'r' then solves it.
+RunReport solve_written_problem(const Problem &p, const fs::path &dir, Tally &tally, std::vector<std::string> opts) {
+  std::vector<std::string> args{"f.res"};
+  args.insert(args.end(), opts.begin(), opts.end());
+  tally.resolves++;
+  Outcome o = run_process(KEMVO_BIN, dir, args);
+  if (abnormal_end(o).empty() && ycube_report(o)) {
+    args.push_back("r");
+    tally.resolves++;
+    o = run_process(KEMVO_BIN, dir, args);
+  }
+  std::string what = "kemvo";
+  for (const std::string &a : args) what += " " + a;
+  const std::string abnormal = abnormal_end(o);
+  if (!abnormal.empty()) return {Result::ABORT, what + ": " + abnormal};
+  if (o.status != 0 || !has(o.out, "successful termination"))
+    return {Result::ABORT, what + " ended with status " + std::to_string(o.status) + ":\n" + tail(o.out)};
+  Judgement j = check_result(p, dir, "f.res.res.cnf", true);
+  if (j.verdict == Verdict::WRONG) j.why = what + ", its result for the original problem: " + j.why;
+  return from_judgement(j, Result::FINISHED);
 }
 
 // A preprocessing-only run that left targets: kemvo solves the problem it
-// wrote, and that result must solve the original problem.
+// wrote with noise kept and without it, and each result must solve the
+// original problem.
 RunReport resolve_preprocessed(const Problem &p, const fs::path &dir, Tally &tally) {
   for (const char *ext : {".cnf", ".txt", ".clauses"})
     if (!fs::exists(dir / (std::string("f.res") + ext)))
       return {Result::WRONG, std::string("the preprocessed problem lacks f.res") + ext};
-  tally.resolves++;
-  const Outcome o = run_process(KEMVO_BIN, dir, {"f.res"});
-  const std::string abnormal = abnormal_end(o);
-  if (!abnormal.empty()) return {Result::ABORT, "kemvo on the preprocessed problem: " + abnormal};
-  if (o.status != 0 || !has(o.out, "successful termination"))
-    return {Result::ABORT, "kemvo on the preprocessed problem ended with status " + std::to_string(o.status) +
-                               ":\n" + tail(o.out)};
-  Judgement j = check_result(p, dir, "f.res.res.cnf", true);
-  if (j.verdict == Verdict::WRONG) j.why = "the preprocessed problem's result, for the original problem: " + j.why;
-  return from_judgement(j, Result::FINISHED);
+  for (const std::vector<std::string> &opts : {std::vector<std::string>{}, {"N"}}) {
+    const RunReport rep = solve_written_problem(p, dir, tally, opts);
+    if (rep.result != Result::FINISHED) return rep;
+  }
+  return {Result::FINISHED, ""};
 }
 
 RunReport judge_run(const RunSpec &r, const Outcome &o, const Problem &p, const fs::path &dir, bool free_only_target,

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Tests of what a user installs: the manual pages, the installed tree and the
+Debian package. Paths come from the environment that CTest sets:
+PQE_SOURCE_DIR, PQE_BUILD_DIR, PQE_VERSION, CMAKE_COMMAND, CPACK_COMMAND.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("PQE_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("PQE_BUILD_DIR", SOURCE / "build")).resolve()
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
+CPACK = os.environ.get("CPACK_COMMAND", "cpack")
+PAGES = SOURCE / "man"
+# The installed and packaged files come from the default component; its
+# manifest is not the one `make install` keeps for `make uninstall`.
+COMPONENT = "Unspecified"
+
+ALWAYS_BUILT = ["kemvo", "lunsk+", "pqe-verify"]
+
+
+def programs():
+    """The programs the build holds: pqe-solve only once it is built."""
+    names = list(ALWAYS_BUILT)
+    if (BUILD / "pqe-solve").is_file():
+        names.append("pqe-solve")
+    return names
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, capture_output=True, text=True, **kw)
+
+
+# ------------------------------------------------------------ manual pages
+
+def option_tags(page_text):
+    """The option words the OPTIONS section of a page describes: the bold
+    words of each tagged paragraph's tag line."""
+    section = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", page_text, re.S | re.M).group(1)
+    tags = set()
+    lines = section.splitlines()
+    for i, line in enumerate(lines[:-1]):
+        if line != ".TP":
+            continue
+        macro, _, rest = lines[i + 1].partition(" ")
+        words = [w.strip('"').strip() for w in re.findall(r'"[^"]*"|\S+', rest)]
+        # .B and .BI start bold; .BR alternates bold and roman.
+        bold = words[::2] if macro in (".BR", ".BI") else words[:1]
+        tags.update(w.replace("\\-", "-") for w in bold if w and w != ",")
+    return tags
+
+
+def option_paragraphs(page_text):
+    """Each tagged paragraph of the OPTIONS section as (tag line, body)."""
+    section = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", page_text, re.S | re.M).group(1)
+    parts = section.split(".TP\n")[1:]
+    return [(p.split("\n", 1)[0], p.split("\n", 1)[1]) for p in parts]
+
+
+def usage_options(program):
+    """The options a program's own usage text names."""
+    argv = [str(BUILD / program)] + ([] if program in ("kemvo", "lunsk+") else ["--help"])
+    done = run(argv)
+    if done.returncode != 0:
+        return None
+    text = done.stdout
+    if program in ("kemvo", "lunsk+"):
+        # Option letters stand quoted: 'd', 'pb', 'g' gcnt rng.
+        return set(re.findall(r"'([A-Za-z]{1,2})'", text))
+    if program == "pqe-verify":
+        return {"t"} if "t<seconds>" in text else set()
+    return set(re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)", text))
+
+
+# The options each page must describe whatever the usage text says; pqe-solve's
+# command line is fixed before its usage text exists.
+REQUIRED_TAGS = {
+    "kemvo": {"d", "D", "e", "G", "g", "i", "m", "n", "N", "p", "pb", "pr", "r", "R", "S", "t", "v"},
+    "lunsk+": {"d", "e", "G", "g", "m", "t", "v"},
+    "pqe-verify": {"t", "--help"},
+    "pqe-solve": {"-o", "-t", "-j", "-s", "--verify", "-v", "-h", "--help", "--version"},
+}
+# Quoted words of a usage text that are not options: one the page must say is
+# none, and a value.
+NOT_OPTIONS = {"kemvo": {"pa"}}
+USAGE_VALUES = {"kemvo": {"on"}}
+NO_DEFAULT = {"-h", "--help", "--version"}
+
+
+class ManualPageTest(unittest.TestCase):
+
+    def page(self, name):
+        return PAGES / (name + ".1")
+
+    def test_every_program_has_a_page_that_renders_without_warnings(self):
+        env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+        for name in REQUIRED_TAGS:
+            with self.subTest(page=name):
+                groff = run(["groff", "-man", "-wall", "-Tutf8", "-z", str(self.page(name))])
+                self.assertEqual((groff.returncode, groff.stderr), (0, ""))
+                man = run(["man", "--warnings", "-E", "UTF-8", "-l", str(self.page(name))], env=env)
+                self.assertEqual((man.returncode, man.stderr), (0, ""))
+                for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES",
+                                "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
+                    self.assertRegex(man.stdout, r"(?m)^%s$" % heading)
+
+    def test_see_also_links_the_other_three(self):
+        for name in REQUIRED_TAGS:
+            with self.subTest(page=name):
+                text = self.page(name).read_text()
+                see_also = text.split(".SH SEE ALSO\n", 1)[1]
+                linked = set(re.findall(r"^\.BR (\S+) \(1\)", see_also, re.M))
+                linked = {w.replace("\\-", "-") for w in linked}
+                self.assertEqual(linked, set(REQUIRED_TAGS) - {name})
+
+    def test_pages_describe_every_option_of_the_usage_text(self):
+        for name in REQUIRED_TAGS:
+            with self.subTest(page=name):
+                text = self.page(name).read_text()
+                tags = option_tags(text)
+                self.assertLessEqual(REQUIRED_TAGS[name], tags)
+                from_usage = usage_options(name)
+                if from_usage is None:
+                    continue  # a program without its usage text yet
+                self.assertTrue(from_usage)
+                skipped = NOT_OPTIONS.get(name, set())
+                self.assertLessEqual(from_usage - skipped - USAGE_VALUES.get(name, set()), tags)
+                for word in skipped:
+                    self.assertIn("\\fB%s\\fR, which is not an option" % word, text)
+
+    def test_every_option_states_its_default(self):
+        for name in REQUIRED_TAGS:
+            for tag, body in option_paragraphs(self.page(name).read_text()):
+                if option_tags(".SH OPTIONS\n.TP\n%s\n.SH X" % tag) & NO_DEFAULT:
+                    continue
+                with self.subTest(page=name, option=tag):
+                    self.assertIn("Default", body)
+
+
+# ----------------------------------------------------------- installed tree
+
+def install(destdir, prefix="/usr/local"):
+    env = dict(os.environ, DESTDIR=str(destdir))
+    done = run([CMAKE, "--install", str(BUILD), "--prefix", prefix, "--component", COMPONENT], env=env)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return destdir / prefix.lstrip("/")
+
+
+def installed_files(prefix):
+    files = ["bin/" + p for p in programs()] + ["share/man/man1/%s.1" % p for p in programs()]
+    files.append("share/doc/pqe-solvers/README.md")
+    for example in ("small", "adder2", "miter"):
+        files += ["share/doc/pqe-solvers/examples/%s.%s" % (example, ext)
+                  for ext in ("cnf", "txt", "clauses")]
+    return files
+
+
+class InstalledTreeTest(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="pqe-install-"))
+        self.addCleanup(shutil.rmtree, self.tmp)
+
+    def test_install_puts_every_file_in_place(self):
+        prefix = install(self.tmp / "root")
+        for rel in installed_files(prefix):
+            with self.subTest(file=rel):
+                self.assertTrue((prefix / rel).is_file())
+        for program in programs():
+            self.assertTrue(os.access(prefix / "bin" / program, os.X_OK))
+
+    def test_installed_solvers_solve_an_example_from_another_folder(self):
+        prefix = install(self.tmp / "root")
+        examples = prefix / "share/doc/pqe-solvers/examples"
+        cases = [("kemvo", "small", ["t60"]), ("lunsk+", "small", ["t60"]),
+                 ("kemvo", "adder2", ["t60"]), ("lunsk+", "miter", ["t60"])]
+        for program, example, options in cases:
+            with self.subTest(program=program, example=example):
+                work = self.tmp / ("work-%s-%s" % (program, example))
+                work.mkdir()
+                for ext in ("cnf", "txt", "clauses"):
+                    shutil.copy(examples / ("%s.%s" % (example, ext)), work)
+                solved = run([str(prefix / "bin" / program), example] + options, cwd=work)
+                self.assertEqual(solved.returncode, 0, solved.stdout)
+                self.assertIn("successful termination", solved.stdout)
+                checked = run([str(prefix / "bin/pqe-verify"), example, example + ".res.cnf", "t60"],
+                              cwd=work)
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+                self.assertEqual(checked.stdout.strip().splitlines()[-1], "VERIFIED")
+
+    def test_uninstall_removes_the_installed_files_and_nothing_else(self):
+        root = self.tmp / "root"
+        prefix = install(root)
+        foreign = prefix / "bin" / "other-tool"
+        foreign.write_text("not ours\n")
+        env = dict(os.environ, DESTDIR=str(root))
+        done = run([CMAKE, "-DMANIFEST=%s" % (BUILD / ("install_manifest_%s.txt" % COMPONENT)),
+                    "-DDOC_DIR_NAME=pqe-solvers", "-P", str(SOURCE / "cmake/uninstall.cmake")], env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        left = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
+        self.assertEqual(left, [str(foreign.relative_to(root))])
+        self.assertFalse((prefix / "share/doc/pqe-solvers").exists())
+        self.assertTrue((prefix / "share/man/man1").is_dir())
+
+    def test_uninstall_without_a_manifest_fails_clearly(self):
+        done = run([CMAKE, "-DMANIFEST=%s" % (self.tmp / "none.txt"), "-DDOC_DIR_NAME=pqe-solvers",
+                    "-P", str(SOURCE / "cmake/uninstall.cmake")])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("no install manifest", done.stderr)
+
+
+# ---------------------------------------------------------- Debian package
+
+class PackageTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = Path(tempfile.mkdtemp(prefix="pqe-package-"))
+        done = run([CPACK, "-G", "DEB", "-B", str(cls.tmp), "--config", str(BUILD / "CPackConfig.cmake")],
+                   cwd=BUILD)
+        debs = list(cls.tmp.glob("*.deb"))
+        assert done.returncode == 0 and len(debs) == 1, done.stdout + done.stderr
+        cls.deb = str(debs[0])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def field(self, name):
+        return run(["dpkg-deb", "--field", self.deb, name]).stdout.strip()
+
+    def test_contents_list_the_programs_pages_and_documents(self):
+        listing = run(["dpkg-deb", "--contents", self.deb])
+        self.assertEqual(listing.returncode, 0)
+        paths = {line.split()[-1].lstrip(".") for line in listing.stdout.splitlines()}
+        for rel in installed_files(Path("/usr")):
+            with self.subTest(file=rel):
+                self.assertIn("/usr/" + rel, paths)
+        # Nothing from the build's test programs.
+        self.assertEqual(sorted(p for p in paths if p.startswith("/usr/bin/") and p != "/usr/bin/"),
+                         sorted("/usr/bin/" + p for p in programs()))
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "pqe-solvers")
+        self.assertEqual(self.field("Version"), os.environ["PQE_VERSION"])
+        self.assertRegex(self.field("Maintainer"), r"^.+ <[^ >]+@[^ >]+>$")
+
+    def test_depends_names_the_minisat_package_when_a_program_loads_the_library(self):
+        loads_minisat = any("libminisat" in run(["ldd", str(BUILD / p)]).stdout for p in programs())
+        depends = [d.strip().split()[0] for d in self.field("Depends").split(",") if d.strip()]
+        self.assertEqual("minisat" in depends, loads_minisat)
+
+
+if __name__ == "__main__":
+    unittest.main()
