@@ -42,7 +42,7 @@ fuzz: deps
 	@./tools/install-deps.sh fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(CURDIR)/build-fuzz ./fuzz/run.sh
 
-# Both programs on SOAK_PROBLEMS random problems under every option that
+# kemvo, lunsk+ and pqe-solve on SOAK_PROBLEMS random problems under every option that
 # changes their behaviour, every result checked; failures are kept in
 # build-soak/soak-out/failures/.
 SOAK_PROBLEMS ?= 3000

@@ -21,7 +21,8 @@ fuzz_numbers 1024 10 dimacs.dict
 fuzz_kemvo_options 256 10 options.dict
 fuzz_lunsk_options 256 10 options.dict
 fuzz_kemvo_run 6000 60 dimacs.dict
-fuzz_lunsk_run 6000 60 dimacs.dict"
+fuzz_lunsk_run 6000 60 dimacs.dict
+fuzz_solve_run 6000 60 dimacs.dict"
 
 summary="$build/summary.txt"
 printf '%-20s %8s %12s %9s\n' harness seconds executions findings >"$summary"

@@ -5,7 +5,7 @@ set -e
 out=$1
 repo=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"/fuzz_dimacs "$out"/fuzz_numbers "$out"/fuzz_kemvo_options \
-  "$out"/fuzz_lunsk_options "$out"/fuzz_kemvo_run "$out"/fuzz_lunsk_run
+  "$out"/fuzz_lunsk_options "$out"/fuzz_kemvo_run "$out"/fuzz_lunsk_run "$out"/fuzz_solve_run
 
 # Problems that both programs solve in a few hundredths of a second.
 bench="syncarb5_k4 s208_k1 bobcount_k2 simple_alu_k2 syncarb5_k1 anomaly_f25 par8-1-c_y8
@@ -32,7 +32,7 @@ for r in $roots; do
   cp "$r.clauses" "$out/fuzz_numbers/clauses$n"
   # A run input: a selector byte, then the three files separated by NUL bytes.
   for sel in 0 1 2 10 13 16 21; do
-    for h in fuzz_kemvo_run fuzz_lunsk_run; do
+    for h in fuzz_kemvo_run fuzz_lunsk_run fuzz_solve_run; do
       { printf "\\$(printf '%03o' $sel)"; cat "$r.cnf"; printf '\0'; cat "$r.txt"; printf '\0'; cat "$r.clauses"; } \
         >"$out/$h/seed${n}_$sel"
     done
@@ -41,7 +41,7 @@ done
 
 printf "%s\n" "$shapes" | while IFS='|' read -r name cnf txt clauses; do
   for sel in 0 1 7 8 10 13 16; do
-    for h in fuzz_kemvo_run fuzz_lunsk_run; do
+    for h in fuzz_kemvo_run fuzz_lunsk_run fuzz_solve_run; do
       { printf "\\$(printf '%03o' $sel)$cnf"; printf '\0'; echo "$txt"; printf '\0'; echo "$clauses"; } \
         >"$out/$h/${name}_$sel"
     done

@@ -31,6 +31,9 @@ const std::vector<std::vector<std::string>> kKemvoOptions = {
 const std::vector<std::vector<std::string>> kLunskOptions = {{},    {"dr"}, {"ds"},  {"dm"}, {"dl"},
                                                              {"m1"}, {"m30"}, {"e1"}, {"e2"}, {"t1"},
                                                              {"v"},  {"G5"}};
+// pqe-solve: the race, each strategy alone, time slices on one core.
+const std::vector<std::vector<std::string>> kSolveOptions = {
+    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-j", "1"}, {"-j", "1", "-s", "lunsk,kemvo", "-v"}};
 
 // Larger problems are left to the other checks: the truth tables grow as 2^n.
 const int kMaxCheckedVars = 16;
@@ -43,6 +46,7 @@ const long long kMaxFuzzedVars = 100000;
 // does not work ends a child by the CPU limit.
 const char *const kKemvoLimits[] = {"m1000", "t1"};
 const char *const kLunskLimit = "m5000";
+const char *const kSolveSeconds = "5";
 const unsigned kCpuSeconds = 20;
 const char *const kRoot = "f";
 const char *const kLog = "out.log";
@@ -111,6 +115,15 @@ void check_failure_report(Prog prog, const std::string &log) {
   wrong_run("internal failure report: " + header);
 }
 
+int error_status_of(Prog prog) {
+  switch (prog) {
+    case Prog::KEMVO: return 1;
+    case Prog::LUNSK: return 100;
+    case Prog::SOLVE: break;
+  }
+  return 3;
+}
+
 bool has_option(const std::vector<std::string> &opts, char key) {
   for (const std::string &o : opts)
     if (!o.empty() && o[0] == key) return true;
@@ -123,7 +136,9 @@ void judge(Prog prog, const std::vector<std::string> &opts, int status) {
   check_failure_report(prog, log);
   const std::string result = std::string(kRoot) + ".res.cnf";
   const bool result_written = file_exists(result);
-  const int error_status = prog == Prog::KEMVO ? 1 : 100;
+  const int error_status = error_status_of(prog);
+  // A strategy that fails on valid input is a fault of its own.
+  if (prog == Prog::SOLVE && has(log, "every strategy failed")) wrong_run("every strategy failed");
   if (status == 0) {
     const bool solved = has(log, "successful termination") || has(log, "Solved by preprocessing!!") ||
                         has(log, "solved by preprocessing");
@@ -158,6 +173,10 @@ long long declared_vars(const std::string &cnf) {
 }
 
 void add_limits(Prog prog, std::vector<std::string> &opts) {
+  if (prog == Prog::SOLVE) {
+    opts.insert(opts.end(), {"-t", kSolveSeconds});
+    return;
+  }
   if (prog == Prog::LUNSK) {
     // lunsk+ takes two options at most.
     if (!has_option(opts, 'm') && !has_option(opts, 'e') && !has_option(opts, 't')) opts.push_back(kLunskLimit);
@@ -176,10 +195,10 @@ void remove_outputs(const std::string &dir) {
 }  // namespace
 
 int fuzz_one_run(Prog prog, MainFn main_fn, const uint8_t *data, size_t size) {
-  program_setting = prog == Prog::KEMVO ? Program::KEMVO : Program::LUNSK;
+  program_setting = prog == Prog::KEMVO ? Program::KEMVO : prog == Prog::LUNSK ? Program::LUNSK : Program::SOLVE;
   const RunInput in = split_run_input(data, size);
   if (declared_vars(in.cnf) > kMaxFuzzedVars) return 0;
-  const auto &table = prog == Prog::KEMVO ? kKemvoOptions : kLunskOptions;
+  const auto &table = prog == Prog::KEMVO ? kKemvoOptions : prog == Prog::LUNSK ? kLunskOptions : kSolveOptions;
   std::vector<std::string> opts = table[in.selector % table.size()];
   add_limits(prog, opts);
   // The fuzzer writes its findings relative to its working directory: only
@@ -192,7 +211,8 @@ int fuzz_one_run(Prog prog, MainFn main_fn, const uint8_t *data, size_t size) {
         if (chdir(dir.c_str()) != 0) abort();
         const int fd = open(kLog, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 1) < 0) abort();
-        std::vector<char *> argv = make_argv(prog == Prog::KEMVO ? "kemvo" : "lunsk+", kRoot, opts);
+        const char *name = prog == Prog::KEMVO ? "kemvo" : prog == Prog::LUNSK ? "lunsk+" : "pqe-solve";
+        std::vector<char *> argv = make_argv(name, kRoot, opts);
         return main_fn(static_cast<int>(argv.size()) - 1, argv.data());
       },
       kCpuSeconds, [&](int status) { judge(prog, opts, status); });

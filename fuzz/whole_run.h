@@ -5,7 +5,7 @@
 
 namespace fuzz {
 
-enum class Prog { KEMVO, LUNSK };
+enum class Prog { KEMVO, LUNSK, SOLVE };
 typedef int (*MainFn)(int argc, char **argv);
 
 // Runs the program's main in a child on the problem and options that the

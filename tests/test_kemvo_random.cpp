@@ -285,4 +285,24 @@ TEST_F(SolverRuns, LunskSolvesTheSameProblems) {
 }
 #endif
 
+// pqe-solve: the race of every strategy, each strategy alone, and the race
+// on one core, where the strategies take turns.
+const Solver kPqeSolve = {"pqe-solve", PQE_SOLVE_BIN, {"successful termination"}};
+const std::vector<std::vector<std::string>> kSolveOptions = {
+    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-j", "1"}, {"-j", "1", "-s", "lunsk,kemvo"}};
+
+TEST_F(SolverRuns, PqeSolveSolvesTheSameProblems) {
+  const int n = static_cast<int>(kSolveOptions.size());
+  for (int i = 0; i < kRandomProblems && !too_many_failures(); i += kShare) {
+    Problem p;
+    if (write(random_root(i), pqe_gen::random_problem(i), "", p) && run(kPqeSolve, random_root(i), p, kSolveOptions[i % n]))
+      forget(random_root(i));
+  }
+  for (const auto &[root, p] : fixed_problems()) {
+    bool ok = true;
+    for (int k = 0; k < n && !too_many_failures(); k++) ok = run(kPqeSolve, root, p, kSolveOptions[k]) && ok;
+    if (ok) forget(root);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// Soak: both programs on thousands of problems of varied shape under the
-// options that change their behaviour, every result checked.
+// Soak: kemvo, lunsk+ and pqe-solve on thousands of problems of varied
+// shape under the options that change their behaviour, every result checked.
 //
 //   soak [--problems N] [--seed S] [--jobs J] [--out DIR]
 //
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,7 @@ constexpr const char *kVerifyLimit = "t120";
 // Runs without a limit of their own get this one: a problem that takes
 // longer is reported apart, and a limit that fails shows as a time-out.
 constexpr const char *kDefaultTimeLimit = "t10";
+constexpr const char *kSolveDefaultSeconds = "10";  // the same limit for pqe-solve's -t
 
 // ------------------------------------------------------------- processes
 
@@ -131,7 +133,7 @@ Judgement check_result(const Problem &p, const fs::path &dir, const std::string 
 
 // ------------------------------------------------------------------ runs
 
-enum class Prog { KEMVO, LUNSK };
+enum class Prog { KEMVO, LUNSK, SOLVE };
 
 struct RunSpec {
   Prog prog;
@@ -145,10 +147,31 @@ bool has_option(const RunSpec &r, char key) {
   return false;
 }
 
-bool has_limit(const RunSpec &r) { return has_option(r, 'm') || has_option(r, 'e') || has_option(r, 't'); }
+bool has_limit(const RunSpec &r) {
+  if (r.prog == Prog::SOLVE) return std::find(r.opts.begin(), r.opts.end(), "-t") != r.opts.end();
+  return has_option(r, 'm') || has_option(r, 'e') || has_option(r, 't');
+}
+
+const char *program_name(Prog p) {
+  switch (p) {
+    case Prog::KEMVO: return "kemvo";
+    case Prog::LUNSK: return "lunsk+";
+    case Prog::SOLVE: break;
+  }
+  return "pqe-solve";
+}
+
+const char *program_bin(Prog p) {
+  switch (p) {
+    case Prog::KEMVO: return KEMVO_BIN;
+    case Prog::LUNSK: return LUNSK_BIN;
+    case Prog::SOLVE: break;
+  }
+  return PQE_SOLVE_BIN;
+}
 
 std::string describe(const RunSpec &r) {
-  std::string s = r.prog == Prog::KEMVO ? "kemvo f" : "lunsk+ f";
+  std::string s = std::string(program_name(r.prog)) + " f";
   for (const std::string &o : r.opts) s += " " + o;
   return s;
 }
@@ -160,6 +183,10 @@ const char *const kSeeds[] = {"S0", "S1", "S17", "S4242"};
 const char *const kKemvoLimits[] = {"", "", "", "m1", "m7", "m60", "e0", "e2", "t1"};
 const char *const kLunskLimits[] = {"", "", "m1", "m25", "e1", "e2", "t1"};
 const char *const kPreprocessing[] = {"p", "pb", "pr"};
+// pqe-solve: the race, each strategy alone, time slices on one core, and
+// limits that stop the race.
+const std::vector<std::vector<std::string>> kSolveRuns = {
+    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-j", "1"}, {"-j", "1", "-t", "0.2"}, {"-t", "0.05"}};
 
 template <class T, size_t N>
 const T &pick(const T (&table)[N], int k) {
@@ -193,9 +220,13 @@ std::vector<RunSpec> runs_of(int index, bool free_only_target) {
     push_nonempty(r.opts, pick(kLunskLimits, k / 5));
     runs.push_back(r);
   }
+  runs.push_back(RunSpec{Prog::SOLVE, kSolveRuns[static_cast<size_t>(index) % kSolveRuns.size()]});
   for (RunSpec &r : runs)
     if (!has_limit(r)) {
-      r.opts.push_back(kDefaultTimeLimit);
+      if (r.prog == Prog::SOLVE)
+        r.opts.insert(r.opts.end(), {"-t", kSolveDefaultSeconds});
+      else
+        r.opts.push_back(kDefaultTimeLimit);
       r.default_limit = true;
     }
   return runs;
@@ -204,7 +235,7 @@ std::vector<RunSpec> runs_of(int index, bool free_only_target) {
 // ------------------------------------------------------------- the tally
 
 struct Tally {
-  std::atomic<long> problems{0}, runs{0}, kemvo_runs{0}, lunsk_runs{0}, resolves{0};
+  std::atomic<long> problems{0}, runs{0}, kemvo_runs{0}, lunsk_runs{0}, solve_runs{0}, resolves{0};
   std::atomic<long> finished{0}, not_finished{0}, rejected{0}, unknown{0}, wrong{0}, aborts{0};
   std::atomic<long> slow{0};
   std::mutex mu;
@@ -305,6 +336,8 @@ RunReport judge_run(const RunSpec &r, const Outcome &o, const Problem &p, const 
   if (o.status == 0 && (has(o.out, "successful termination") || has(o.out, "Solved by preprocessing!!") ||
                         has(o.out, "solved by preprocessing")))
     return from_judgement(check_result(p, dir, "f.res.cnf", true), Result::FINISHED);
+  // Every strategy failing is a fault of each of them, not a limit.
+  if (r.prog == Prog::SOLVE && has(o.out, "every strategy failed")) return {Result::ABORT, tail(o.out)};
   if (o.status == 1 && has(o.out, "not finished")) {
     if (preprocessing) return resolve_preprocessed(p, dir, tally);
     if (!fs::exists(dir / "f.res.cnf")) return {Result::WRONG, "not finished, and no result file"};
@@ -354,8 +387,8 @@ void soak_problem(Context &ctx, uint64_t seed, int index, const fs::path &dir) {
     std::vector<std::string> args{"f"};
     args.insert(args.end(), r.opts.begin(), r.opts.end());
     ctx.tally.runs++;
-    (r.prog == Prog::KEMVO ? ctx.tally.kemvo_runs : ctx.tally.lunsk_runs)++;
-    const Outcome o = run_process(r.prog == Prog::KEMVO ? KEMVO_BIN : LUNSK_BIN, dir, args);
+    (r.prog == Prog::KEMVO ? ctx.tally.kemvo_runs : r.prog == Prog::LUNSK ? ctx.tally.lunsk_runs : ctx.tally.solve_runs)++;
+    const Outcome o = run_process(program_bin(r.prog), dir, args);
     record(ctx, judge_run(r, o, sp.problem, dir, sp.free_only_target, ctx.tally), index, i, r, sp.shape, dir);
   }
 }
@@ -414,9 +447,10 @@ int main(int argc, char **argv) {
   for (const std::string &f : tally.failures) printf("%s\n\n", f.c_str());
   if (!tally.slow_runs.empty()) printf("stopped by the default limit %s:\n", kDefaultTimeLimit);
   for (const std::string &r : tally.slow_runs) printf("  %s\n", r.c_str());
-  printf("problems %ld, runs %ld (kemvo %ld, lunsk+ %ld) and %ld runs of kemvo on preprocessed problems, %.0f s\n",
+  printf("problems %ld, runs %ld (kemvo %ld, lunsk+ %ld, pqe-solve %ld) and %ld runs of kemvo on preprocessed "
+         "problems, %.0f s\n",
          tally.problems.load(), tally.runs.load(), tally.kemvo_runs.load(), tally.lunsk_runs.load(),
-         tally.resolves.load(), secs);
+         tally.solve_runs.load(), tally.resolves.load(), secs);
   printf("finished %ld, not finished %ld (%ld of them by the default limit), rejected as documented %ld, unknown %ld\n",
          tally.finished.load(), tally.not_finished.load(), tally.slow.load(), tally.rejected.load(),
          tally.unknown.load());

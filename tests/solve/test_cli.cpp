@@ -1,0 +1,216 @@
+// The command line of pqe-solve: options, messages, exit statuses and the
+// files it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/pqe_check.h"
+#include "tests/solve/solve_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using solve_test::Outcome;
+using test_support::contains;
+using test_support::slurp;
+
+const char kProblemRoot[] = EXAMPLES_DIR "/small";
+
+class SolveCli : public solve_test::SolveDir {
+ protected:
+  std::string read(const std::string &name) { return slurp(dir / name); }
+  bool exists(const std::string &name) { return fs::exists(dir / name); }
+
+  // The result file must solve the small example.
+  void expect_solved(const std::string &result, const std::string &label) {
+    pqe_check::Problem p;
+    std::string error;
+    ASSERT_TRUE(pqe_check::read_problem((dir / "f").string(), p, error)) << error;
+    const pqe_check::Verdict v = pqe_check::check_result_file(p, (dir / result).string());
+    EXPECT_TRUE(v.ok) << label << ": " << v.reason;
+  }
+};
+
+std::string label_of(const std::vector<std::string> &args) { return test_support::options_label(args); }
+
+TEST_F(SolveCli, BadCommandLinesAreRejectedBeforeAnyFileIsRead) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "no root given"},
+      {{"f", "g"}, "more than one root: f and g"},
+      {{"f", "-t", "0"}, "bad time limit '0'"},
+      {{"f", "-t", "-1"}, "bad time limit '-1'"},
+      {{"f", "-t", "1e3"}, "bad time limit '1e3'"},
+      {{"f", "-t", "5s"}, "bad time limit '5s'"},
+      {{"f", "-t", "."}, "bad time limit '.'"},
+      {{"f", "-t", "99999999999"}, "bad time limit '99999999999'"},
+      {{"f", "-t"}, "option -t needs an argument"},
+      {{"f", "-j", "0"}, "bad number of jobs '0'"},
+      {{"f", "-j", "1025"}, "bad number of jobs '1025'"},
+      {{"f", "-j", "2x"}, "bad number of jobs '2x'"},
+      {{"f", "-j", "99999999999999999999"}, "bad number of jobs '99999999999999999999'"},
+      {{"f", "-s", "bp,foo"}, "unknown strategy 'foo' in 'bp,foo'"},
+      {{"f", "-s", ""}, "unknown strategy '' in ''"},
+      {{"f", "-s", "kemvo,"}, "unknown strategy '' in 'kemvo,'"},
+      {{"f", "-s", "lunsk+"}, "unknown strategy 'lunsk+'"},
+      {{"f", "-s", "kemvo,bp,kemvo"}, "strategy kemvo given twice"},
+      {{"f", "-o", ""}, "empty name given to -o"},
+      {{"f", "-x"}, "unknown option -x"},
+      {{"f", "-vq"}, "unknown option -q"},
+      {{"f", "--bogus"}, "unknown option --bogus"},
+      {{"f", "--verify=yes"}, "unknown option --verify=yes"},
+  };
+  // The problem is there: only the command line is at fault.
+  copy_problem(kProblemRoot);
+  for (const Case &c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 3) << label_of(c.args);
+    EXPECT_TRUE(contains(r.err, "pqe-solve: " + c.message)) << label_of(c.args) << r.err;
+    EXPECT_TRUE(contains(r.err, "usage: pqe-solve root [options]")) << label_of(c.args);
+    EXPECT_EQ(r.out, "") << label_of(c.args);
+    EXPECT_FALSE(exists("f.res.cnf")) << label_of(c.args);
+  }
+}
+
+TEST_F(SolveCli, HelpAndVersionGoToStandardOutput) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"-h"}, {"--help"}, {"f", "-t", "5", "--help"}}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << label_of(args);
+    EXPECT_TRUE(contains(r.out, "usage: pqe-solve root [options]")) << label_of(args);
+    EXPECT_TRUE(contains(r.out, "Exit status: 0 finished, 1 not finished")) << label_of(args);
+    EXPECT_EQ(r.err, "") << label_of(args);
+  }
+  const Outcome r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "pqe-solve 1.0\n");
+}
+
+TEST_F(SolveCli, BadInputEndsWithStatus3AndKeepsAnEarlierResult) {
+  struct Case {
+    std::string cnf, yvars, targets;
+    std::string message;  // on standard output or error
+  };
+  const Case cases[] = {
+      {"", "1\n", "0\n", "eof is encountered"},
+      {"\np cnf 2 1\n1 2 0\n", "1\n", "0\n", "wrong format "},
+      {"p cnf 2 1\n1 3 0\n", "1\n", "0\n", "variable index (3) exceeds the declared number of variables (2)"},
+      {"p cnf 2 1\n1 2 0\n2 0\n", "1\n", "0\n", "the seen number of cubes (2) exceeds the declared number of cubes (1)"},
+      {"p cnf 2 1\n1 x 0\n", "1\n", "0\n", "x is not an integer"},
+      {"p cnf 2 1\n1 2 0\n", "1 a\n", "0\n", "wrong character"},
+      {"p cnf 2 1\n1 2 0\n", "3\n", "0\n", "free variable 3 is out of range"},
+      {"p cnf 2 1\n1 2 0\n", "1\n", "1\n", "target clause index 1 is out of range"},
+      {"p cnf 2 1\n1 2 0\n", "1\n", "-1\n", "target clause index -1 is out of range"},
+  };
+  for (const Case &c : cases) {
+    test_support::write_problem(dir, "f", c.cnf, c.yvars, c.targets);
+    test_support::write_file(dir / "f.res.cnf", "p cnf 0 0\n");
+    const Outcome r = run({"f"});
+    EXPECT_EQ(r.status, 3) << c.message;
+    EXPECT_TRUE(contains(r.out + r.err, c.message)) << c.message << ": " << r.out << r.err;
+    EXPECT_EQ(read("f.res.cnf"), "p cnf 0 0\n") << c.message;
+    EXPECT_TRUE(left_in_tmp().empty()) << c.message;
+  }
+  fs::remove(dir / "f.txt");
+  const Outcome r = run({"f"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(contains(r.out, "cannot open file f.txt")) << r.out;
+}
+
+TEST_F(SolveCli, ReportAndResultFile) {
+  copy_problem(kProblemRoot);
+  const Outcome r = run({"f", "-s", "kemvo,lunsk"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  expect_solved("f.res.cnf", "default name");
+  const std::vector<std::string> lines = test_support::lines_of(r.out);
+  ASSERT_GE(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0].rfind("simplification: 7 -> ", 0), 0u) << r.out;
+  EXPECT_TRUE(lines[1] == "winner: kemvo" || lines[1] == "winner: lunsk") << r.out;
+  EXPECT_EQ(lines[2].rfind("wall time: ", 0), 0u) << r.out;
+  EXPECT_EQ(lines[3].rfind("cpu time: ", 0), 0u) << r.out;
+  EXPECT_TRUE(contains(lines[3], "(children included)")) << r.out;
+  pqe_check::Cnf h;
+  std::string error;
+  ASSERT_TRUE(pqe_check::read_result((dir / "f.res.cnf").string(), h, error)) << error;
+  EXPECT_EQ(lines[4], "|H| = " + std::to_string(h.size()));
+  EXPECT_EQ(lines[5], "result: f.res.cnf");
+  EXPECT_EQ(lines.back(), "successful termination");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(left_in_tmp().empty());
+  EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses", "f.res.cnf"}).empty());
+}
+
+TEST_F(SolveCli, OptionsThatChangeTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string result;
+    std::vector<std::string> out_has;
+  };
+  const Case cases[] = {
+      {{"f", "-o", "h.cnf", "-s", "lunsk"}, "h.cnf", {"winner: lunsk", "result: h.cnf"}},
+      {{"-s", "kemvo", "f", "-o", "sub.cnf"}, "sub.cnf", {"winner: kemvo"}},
+      {{"f", "-s", "kemvo", "-j", "1", "-t", "100.5"}, "f.res.cnf", {"winner: kemvo"}},
+      {{"f", "-s", "kemvo", "--verify"}, "f.res.cnf", {"verify: VERIFIED\n"}},
+  };
+  copy_problem(kProblemRoot);
+  for (const Case &c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 0) << label_of(c.args) << r.out << r.err;
+    for (const std::string &s : c.out_has) EXPECT_TRUE(contains(r.out, s)) << label_of(c.args) << r.out;
+    expect_solved(c.result, label_of(c.args));
+    if (c.result != "f.res.cnf") {
+      EXPECT_FALSE(exists("f.res.cnf")) << label_of(c.args);
+    }
+    fs::remove(dir / c.result);
+  }
+}
+
+// Targets over free variables only go straight to H: the sibling programs
+// reject them, and with no target left no strategy has to run.
+TEST_F(SolveCli, TargetsWithoutQuantifiedVariablesGoToTheResult) {
+  struct Case {
+    const char *what, *cnf, *yvars, *targets, *strategies;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"no target", "p cnf 4 3\n1 3 0\n-1 4 0\n3 4 0\n", "3 4\n", "", "kemvo", true},
+      {"free targets only", "p cnf 4 3\n1 3 0\n-1 4 0\n3 4 0\n", "3 4\n", "2\n", "lunsk", true},
+      {"a free target and a quantified one", "p cnf 5 4\n1 3 0\n-1 4 0\n-3 -4 0\n2 5 0\n", "3 4 5\n", "2 0\n",
+       "kemvo", false},
+      {"the empty clause as the target", "p cnf 3 3\n1 2 0\n0\n-1 3 0\n", "2 3\n", "1\n", "kemvo", true},
+  };
+  for (const Case &c : cases) {
+    test_support::write_problem(dir, "f", c.cnf, c.yvars, c.targets);
+    const Outcome r = run({"f", "-s", c.strategies});
+    EXPECT_EQ(r.status, 0) << c.what << r.out << r.err;
+    if (c.settled) {
+      EXPECT_TRUE(contains(r.out, "winner: simplification\n")) << c.what << r.out;
+    }
+    expect_solved("f.res.cnf", c.what);
+    EXPECT_TRUE(left_in_tmp().empty()) << c.what;
+  }
+}
+
+TEST_F(SolveCli, VerboseTellsWhichStrategyRunsAndWhichWon) {
+  copy_problem(kProblemRoot);
+  const Outcome r = run({"f", "-v", "-s", "kemvo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "kemvo started (pid ")) << r.err;
+  EXPECT_TRUE(contains(r.err, "kemvo finished: ")) << r.err;
+  EXPECT_TRUE(contains(r.out, "winner: kemvo")) << r.out;
+}
+
+TEST_F(SolveCli, UnwritableResultIsAnErrorAndNoTemporaryFileRemains) {
+  copy_problem(kProblemRoot);
+  const Outcome r = run({"f", "-s", "kemvo", "-o", "missing/h.cnf"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(contains(r.err, "pqe-solve: cannot write file missing/h.cnf")) << r.err;
+  EXPECT_FALSE(contains(r.out, "successful termination")) << r.out;
+  EXPECT_TRUE(left_in_tmp().empty());
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The race of pqe-solve's strategies: results judged by pqe-verify on the
+// original problem, time slices, the time limit, signals, failing
+// strategies, and that no process or file outlives a run.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/solve/solve_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using solve_test::Outcome;
+using test_support::contains;
+
+// The processes whose parent is pid, from /proc.
+std::set<pid_t> children_of(pid_t parent) {
+  std::set<pid_t> kids;
+  for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) kids.insert(static_cast<pid_t>(std::stol(name)));
+  }
+  return kids;
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool alive(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+std::string exe_of(pid_t pid) {
+  std::error_code ec;
+  const fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return ec ? "" : p.string();
+}
+
+class Race : public solve_test::SolveDir {
+ protected:
+  void SetUp() override {
+    SolveDir::SetUp();
+    // Orphans of pqe-solve become this process's children instead of
+    // init's, so that a process it leaves behind cannot hide.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  }
+
+  void TearDown() override {
+    // Whatever a failing test left behind goes now.
+    for (pid_t pid : children_of(getpid())) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    SolveDir::TearDown();
+  }
+
+  struct Watched {
+    Outcome outcome;
+    std::set<pid_t> children;  // every child of pqe-solve seen during the run
+  };
+
+  // Runs pqe-solve, watching its children; act(solver, children) is
+  // called every few milliseconds until it returns true.
+  Watched run_watched(const std::vector<std::string> &args,
+                      const std::function<bool(pid_t, const std::set<pid_t> &)> &act = {}) {
+    Watched w;
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+      w.outcome = run(args);
+      done = true;
+    });
+    const std::string solver_exe = fs::canonical(PQE_SOLVE_BIN).string();
+    pid_t solver = 0;
+    bool acted = !act;
+    while (!done) {
+      for (pid_t pid : children_of(getpid()))
+        if (solver == 0 && exe_of(pid) == solver_exe) solver = pid;
+      if (solver != 0) {
+        const std::set<pid_t> kids = children_of(solver);
+        w.children.insert(kids.begin(), kids.end());
+        if (!acted) acted = act(solver, w.children);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    runner.join();
+    return w;
+  }
+
+  // Nothing of the run is left: no process, nothing in TMPDIR, no file
+  // beside the given ones.
+  void expect_nothing_left(const Watched &w, const std::vector<std::string> &files, const std::string &label) {
+    for (pid_t pid : w.children) EXPECT_FALSE(alive(pid)) << label << ": child " << pid << " survived";
+    // Descendants that ended by themselves after their parent (such as a
+    // sanitizer's symbolizer) come here to be reaped; only a live one is
+    // left behind.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    for (pid_t pid : children_of(getpid())) ADD_FAILURE() << label << ": " << pid << " " << exe_of(pid) << " survived";
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << label;
+    EXPECT_EQ(files_besides(files), std::vector<std::string>{}) << label;
+  }
+
+  void expect_verified(const std::string &root, const std::string &label, bool implied_only = false) {
+    const Outcome v = verify(root, root + ".res.cnf", implied_only);
+    EXPECT_EQ(v.status, 0) << label << ": " << v.out;
+  }
+
+  // Installs pqe-solve in dir/bin beside the given sibling programs (a
+  // name and its text, which may be a script); returns its path.
+  std::string install_with_siblings(const std::vector<std::pair<std::string, std::string>> &siblings) {
+    const fs::path bin = dir / "bin";
+    fs::create_directory(bin);
+    fs::copy_file(PQE_SOLVE_BIN, bin / "pqe-solve");
+    for (const auto &[name, text] : siblings) {
+      if (text.empty())
+        fs::copy_file(name == "kemvo" ? KEMVO_BIN : LUNSK_BIN, bin / name);
+      else
+        test_support::write_file(bin / name, text);
+      fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    return (bin / "pqe-solve").string();
+  }
+};
+
+const std::vector<std::string> kProblemFiles = {"f.cnf", "f.txt", "f.clauses"};
+
+std::vector<std::string> with_result(std::vector<std::string> files) {
+  files.push_back("f.res.cnf");
+  return files;
+}
+
+TEST_F(Race, BundledInstancesAreSolvedCorrectly) {
+  const std::vector<fs::path> roots = {
+      fs::path(EXAMPLES_DIR) / "small",           fs::path(EXAMPLES_DIR) / "adder2",
+      fs::path(EXAMPLES_DIR) / "miter",           solve_test::bench_instance("equiv/add4"),
+      solve_test::bench_instance("equiv/cmp4"),   solve_test::bench_instance("hwmcc-pg/syncarb5_k1"),
+      solve_test::bench_instance("satlib/anomaly_f25"),
+  };
+  for (const fs::path &root : roots) {
+    if (!fs::exists(root.string() + ".cnf")) {
+      ADD_FAILURE() << root << " is missing";
+      continue;
+    }
+    copy_problem(root);
+    const Watched w = run_watched({"f"});
+    EXPECT_EQ(w.outcome.status, 0) << root << w.outcome.out << w.outcome.err;
+    EXPECT_TRUE(contains(w.outcome.out, "successful termination")) << root;
+    expect_verified("f", root.string());
+    expect_nothing_left(w, with_result(kProblemFiles), root.string());
+    fs::remove(dir / "f.res.cnf");
+  }
+}
+
+TEST_F(Race, TimeSlicesLetAFastStrategyWinBehindASlowOne) {
+  // kemvo alone does not finish this one in minutes, lunsk in a second.
+  copy_problem(solve_test::bench_instance("equiv/add8_half"));
+  const Watched w = run_watched({"f", "-j", "1", "-s", "kemvo,lunsk", "-v"});
+  EXPECT_EQ(w.outcome.status, 0) << w.outcome.out << w.outcome.err;
+  EXPECT_TRUE(contains(w.outcome.out, "winner: lunsk")) << w.outcome.out;
+  // kemvo went first and had to make way.
+  const size_t kemvo_stopped = w.outcome.err.find("kemvo stopped");
+  EXPECT_NE(kemvo_stopped, std::string::npos) << w.outcome.err;
+  EXPECT_GT(w.outcome.err.find("lunsk started"), kemvo_stopped) << w.outcome.err;
+  expect_verified("f", "add8_half");
+  expect_nothing_left(w, with_result(kProblemFiles), "add8_half");
+}
+
+TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
+  // No strategy finishes this one in a second.
+  copy_problem(solve_test::bench_instance("equiv/add16"));
+  // Three strategies on two slots or one take turns: each starts once.
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v", "--verify"}}) {
+    const std::string label = test_support::options_label(args);
+    const Watched w = run_watched(args);
+    EXPECT_EQ(w.outcome.status, 1) << label << w.outcome.out << w.outcome.err;
+    for (const char *s : {"bp", "kemvo", "lunsk"})
+      EXPECT_LE(count_of(w.outcome.err, std::string(s) + " started"), 1u) << label << w.outcome.err;
+    EXPECT_LE(w.children.size(), 3u) << label;
+    EXPECT_TRUE(contains(w.outcome.out, "winner: none (the time limit was reached)\n")) << label << w.outcome.out;
+    EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << label;
+    if (args.back() == "--verify") {
+      EXPECT_TRUE(contains(w.outcome.out, "verify: VERIFIED (every clause implied)\n")) << label << w.outcome.out;
+    }
+    expect_nothing_left(w, with_result(kProblemFiles), label);
+    expect_verified("f", label, true);
+  }
+}
+
+TEST_F(Race, SignalsEndTheRunAndLeaveNothingBehind) {
+  copy_problem(solve_test::bench_instance("equiv/add16"));
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string label = strsignal(sig);
+    bool sent = false;
+    const Watched w = run_watched({"f", "-s", "kemvo,lunsk"}, [&](pid_t solver, const std::set<pid_t> &kids) {
+      // Both children started and their files written.
+      if (kids.size() < 2 || left_in_tmp().empty()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      sent = kill(solver, sig) == 0;
+      return true;
+    });
+    ASSERT_TRUE(sent) << label << ": the run ended before the signal: " << w.outcome.out << w.outcome.err;
+    EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
+    EXPECT_EQ(w.children.size(), 2u) << label;
+    EXPECT_FALSE(contains(w.outcome.out, "winner")) << label;
+    expect_nothing_left(w, kProblemFiles, label);
+  }
+}
+
+// SIGKILL leaves pqe-solve no tear-down (its private directory stays), but
+// its children must not run on.
+TEST_F(Race, ChildrenDieWithAProgramKilledOutright) {
+  copy_problem(solve_test::bench_instance("equiv/add16"));
+  const Watched w = run_watched({"f", "-s", "kemvo,lunsk"}, [&](pid_t solver, const std::set<pid_t> &kids) {
+    if (kids.size() < 2) return false;
+    kill(solver, SIGKILL);
+    return true;
+  });
+  EXPECT_EQ(w.outcome.status, 128 + SIGKILL);
+  ASSERT_EQ(w.children.size(), 2u);
+  // The orphans come to this process; each must end at once.
+  for (int tries = 0; tries < 200; ++tries) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (children_of(getpid()).empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (pid_t pid : w.children) EXPECT_FALSE(alive(pid)) << "child " << pid << " runs on";
+}
+
+TEST_F(Race, FailingStrategiesDoNotEndTheRun) {
+  copy_problem(fs::path(EXAMPLES_DIR) / "small");
+  // lunsk+ starts late, so that kemvo surely fails first.
+  const std::string bin = install_with_siblings({{"kemvo", "#!/bin/sh\necho assertion failure\nexit 1\n"},
+                                                 {"lunsk+", "#!/bin/sh\nsleep 0.5\nexec " LUNSK_BIN " \"$@\"\n"}});
+  const Outcome r = run({"f", "-s", "kemvo,lunsk", "-v"}, bin);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "winner: lunsk")) << r.out;
+  EXPECT_TRUE(contains(r.err, "kemvo failed: exit status 1")) << r.err;
+  expect_verified("f", "kemvo failing");
+  EXPECT_TRUE(left_in_tmp().empty());
+}
+
+TEST_F(Race, EveryStrategyFailingLeavesAnImpliedResultAndStatus1) {
+  copy_problem(fs::path(EXAMPLES_DIR) / "small");
+  // lunsk+ is missing; kemvo dies by a signal.
+  const std::string bin = install_with_siblings({{"kemvo", "#!/bin/sh\nkill -SEGV $$\n"}});
+  const Outcome r = run({"f", "-s", "kemvo,lunsk"}, bin);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "winner: none (every strategy failed)")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nnot finished\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "strategy kemvo failed: ended by signal Segmentation fault")) << r.err;
+  EXPECT_TRUE(contains(r.err, "strategy lunsk failed: cannot run " + (dir / "bin" / "lunsk+").string())) << r.err;
+  expect_verified("f", "every strategy failing", true);
+  EXPECT_TRUE(left_in_tmp().empty());
+}
+
+TEST_F(Race, VerifyKeepsAWrongResultOut) {
+  copy_problem(fs::path(EXAMPLES_DIR) / "small");
+  // A "kemvo" that finishes with a clause over a quantified variable.
+  const std::string bin =
+      install_with_siblings({{"kemvo", "#!/bin/sh\nprintf 'p cnf 6 1\\n1 0\\n' > p.res.cnf\nexit 0\n"}});
+  test_support::write_file(dir / "f.res.cnf", "p cnf 0 0\n");
+  const Outcome r = run({"f", "-s", "kemvo", "--verify"}, bin);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "verify: WRONG: ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "result not written")) << r.out;
+  EXPECT_EQ(test_support::slurp(dir / "f.res.cnf"), "p cnf 0 0\n");
+  EXPECT_TRUE(left_in_tmp().empty());
+}
+
+}  // namespace
