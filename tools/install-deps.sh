@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build dependencies that are missing (Debian packages).
-# With the argument "bench" it also installs what the benchmark harness
-# needs to draw its plot; with "fuzz", clang and its fuzzing runtime.
+# With the argument "bench" it also installs what the benchmarks need to
+# draw the plot and to measure peak memory (bench/steps); with "fuzz",
+# clang and its fuzzing runtime.
 set -e
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
@@ -11,6 +12,7 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/cadical.hpp ] || missing="$missing libcadical-dev"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
+  [ -x /usr/bin/time ] || missing="$missing time"
 fi
 if [ "$1" = "fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
