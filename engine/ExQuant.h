@@ -184,6 +184,8 @@ class ExQuant {
   // Cubes that preprocessing reduced to free variables (or shrank by a
   // target-forced assignment): they must stay in the result like Sgnl_ycubes.
   std::vector<int> Prepr_ycubes;
+  // Per cube: Ped shorter than this needs no squeeze (partners only grow).
+  std::vector<int> Ped_squeeze_size;
 
   // ---- state of the SAT-assisted program only ----
   std::vector<int> Target_cubes;

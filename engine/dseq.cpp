@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "engine/clash_base.h"
 
 // Index of a literal in the literal marker tables: -v at v-1, v at num_vars+v-1.
 static int lit_mark_index(int lit, int num_vars) { return lit < 0 ? -lit - 1 : num_vars + lit - 1; }
@@ -119,8 +120,9 @@ void ExQuant::seq_gen_red_cube1(CUBE &out, int lit) {
 
 void ExQuant::seq_gen_red_cube2(CUBE &out, int cube_ind, int lit) {
   open_lit_generation();
+  ClashBase base(F[cube_ind], num_vars);
   for (int p : lit_cubes(-lit)) {
-    int dist = distance(F[cube_ind], F[p]);
+    int dist = base.distance(F[p]);
     if (dist >= 2) continue;  // the resolvent on lit is a tautology
     assert(dist == 1);
     CubeState s = Cube_info[p].state;

@@ -4,10 +4,12 @@
 // may unprotect further literals: the checks run as a worklist.
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "engine/clash_base.h"
 #include "formula/dimacs.h"
 
 // Records the D-sequent A of a cube found blocked at lit and makes it redundant.
@@ -24,9 +26,10 @@ void ExQuant::make_blocked_cube_red(int cube_ind, int lit, int red_depth) {
 }
 
 bool ExQuant::protect_one_cube_lit(int cube_ind, int pos) {
+  ClashBase base(F[cube_ind], num_vars);
   for (int q : lit_cubes(-F[cube_ind][pos])) {
     if (Cube_info[q].state != ACTIVE) continue;
-    int dist = distance(F[cube_ind], F[q]);
+    int dist = base.distance(F[q]);
     assert(dist > 0);
     if (dist == 1) {
       update_prot_cube_info(cube_ind, pos, q);
@@ -59,9 +62,11 @@ void ExQuant::squeeze_Ped(int prot) {
   // A cube clashes with prot in one variable only, so prot can protect it at
   // one position only: beyond twice the number of possible partners, Ped
   // holds repeats.
+  std::vector<int> &P = Ped[prot];
+  if ((int64_t) P.size() < Ped_squeeze_size[prot]) return;
   int64_t partners = 0;
   for (int lit : F[prot]) partners += lit_cubes(-lit).size();
-  std::vector<int> &P = Ped[prot];
+  Ped_squeeze_size[prot] = (int) std::min<int64_t>(2 * partners, INT_MAX);
   if ((int64_t) P.size() < 2 * partners) return;
 
   hash_table_cubes.change_marker();
@@ -89,17 +94,18 @@ void ExQuant::extract_pair(int &cube_ind, int &pos, int prot) {
 
 // The first cube of cands that clashes with F[cube_ind] in exactly one
 // variable, whatever its state; -1 if there is none.
-static int find_resolvable_cube(ExQuant &q, int cube_ind, const std::vector<int> &cands) {
+static int find_resolvable_cube(ClashBase &base, const ExQuant &q, const std::vector<int> &cands) {
   for (int c : cands)
-    if (q.distance(q.F[cube_ind], q.F[c]) == 1) return c;
+    if (base.distance(q.F[c]) == 1) return c;
   return -1;
 }
 
 void ExQuant::form_init_prot_cubes() {
   int last = (int) F.size() - 1;
   CUBE &ping = Ping[last];
+  ClashBase base(F[last], num_vars);
   for (int lit : F[last])
-    ping.push_back(is_xvar(abs(lit)) ? find_resolvable_cube(*this, last, lit_cubes(-lit)) : -1);
+    ping.push_back(is_xvar(abs(lit)) ? find_resolvable_cube(base, *this, lit_cubes(-lit)) : -1);
 }
 
 bool ExQuant::assgn_init_prot_cubes() {
@@ -175,7 +181,7 @@ void ExQuant::check_for_new_red_cubes1(std::vector<int> &W) {
 // The protector search of recover_protection for one literal: candidates
 // made inactive above depth stay inactive after the return to depth and only
 // raise max_depth; the others are tried. Returns the protector or -1.
-static int fnd_one_ping_cube1(ExQuant &q, int cube_ind, const std::vector<int> &cands, int depth,
+static int fnd_one_ping_cube1(ClashBase &base, const ExQuant &q, const std::vector<int> &cands, int depth,
                               int &max_depth) {
   max_depth = -1;
   for (int c : cands) {
@@ -183,7 +189,7 @@ static int fnd_one_ping_cube1(ExQuant &q, int cube_ind, const std::vector<int> &
       max_depth = std::max(max_depth, q.Red_cube_depth[c]);
       continue;
     }
-    int dist = q.distance(q.F[cube_ind], q.F[c]);
+    int dist = base.distance(q.F[c]);
     assert(dist > 0);
     if (dist == 1) return c;
   }
@@ -206,6 +212,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   }
   red_depth = num_vars + 1;
   bool protected_all = true;
+  ClashBase base(C, num_vars);
   for (int i = 0; i < (int) C.size(); i++) {
     int var = abs(C[i]);
     if (assigned(var) || !is_xvar(var)) continue;
@@ -215,7 +222,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
       return false;
     }
     int max_depth = -1;
-    int prot = fnd_one_ping_cube1(*this, cube_ind, lit_cubes(-C[i]), depth, max_depth);
+    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, max_depth);
     if (prot >= 0) {
       update_prot_cube_info(cube_ind, i, prot);
       continue;
