@@ -181,14 +181,17 @@ void ExQuant::check_for_new_red_cubes1(std::vector<int> &W) {
 // The protector search of recover_protection for one literal: candidates
 // made inactive above depth stay inactive after the return to depth and only
 // raise max_depth; the others are tried. Returns the protector or -1.
+// The recorded protector needs no clash count: it was 1 when recorded, and
+// cubes never change.
 static int fnd_one_ping_cube1(ClashBase &base, const ExQuant &q, const std::vector<int> &cands, int depth,
-                              int &max_depth) {
+                              int recorded, int &max_depth) {
   max_depth = -1;
   for (int c : cands) {
     if (q.Cube_info[c].state != ACTIVE && q.Red_cube_depth[c] < depth) {
       max_depth = std::max(max_depth, q.Red_cube_depth[c]);
       continue;
     }
+    if (c == recorded) return c;
     int dist = base.distance(q.F[c]);
     assert(dist > 0);
     if (dist == 1) return c;
@@ -222,7 +225,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
       return false;
     }
     int max_depth = -1;
-    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, max_depth);
+    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, Ping[cube_ind][i], max_depth);
     if (prot >= 0) {
       update_prot_cube_info(cube_ind, i, prot);
       continue;
