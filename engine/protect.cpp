@@ -141,6 +141,7 @@ static bool lost_protection(ExQuant &q, int cube_ind, int pos) {
 // Consumes the pairs that prot protected; with skip_marked, the cubes
 // marked in hash_table_cubes1 are left alone.
 static void reprotect_pairs(ExQuant &q, std::vector<int> &W, int prot, bool skip_marked) {
+  CUBE A;  // one buffer for every D-sequent of a blocked cube
   while (!q.Ped[prot].empty()) {
     int c = 0, pos = 0;
     q.extract_pair(c, pos, prot);
@@ -148,7 +149,7 @@ static void reprotect_pairs(ExQuant &q, std::vector<int> &W, int prot, bool skip
     if (!lost_protection(q, c, pos)) continue;
     if (q.protect_one_cube_lit(c, pos)) continue;
     int lit = q.F[c][pos];
-    CUBE A;
+    A.clear();
     q.seq_gen_red_cube1(A, lit);
     install_blocked_dseq(q, c, lit, A, q.max_cube_recovery_depth(A));
     W.push_back(c);
