@@ -186,6 +186,8 @@ class ExQuant {
   std::vector<int> Prepr_ycubes;
   // Per cube: Ped shorter than this needs no squeeze (partners only grow).
   std::vector<int> Ped_squeeze_size;
+  // Reused storage of the D-sequent a join or a blocked cube is building.
+  CUBE Dseq_buf;
 
   // ---- state of the SAT-assisted program only ----
   std::vector<int> Target_cubes;

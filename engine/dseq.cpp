@@ -150,7 +150,8 @@ void ExQuant::seq_gen_ecube(Node &n) {
   int lit = right ? -left_lit(n) : left_lit(n);
   if (!Cube_info[ecube].signal) return;
 
-  CUBE dseq;
+  CUBE &dseq = Dseq_buf;
+  dseq.clear();
   seq_gen_red_cube2(dseq, ecube, lit);
   num_bwd_blocked_dseqs++;
   set_new_act_dseq(ecube, dseq, false);
@@ -160,7 +161,8 @@ void ExQuant::seq_gen_ecube(Node &n) {
 void ExQuant::proc_cubes_sat_rbranch(Node &n) {
   // Under R the left empty cube forces the right value of the branch
   // variable, which satisfies every cube listed at this depth.
-  CUBE R;
+  CUBE &R = Dseq_buf;
+  R.clear();
   bool ok = quick_res(R, F[n.left_ecube], left_lit(n));
   assert(ok);
   int red_depth = max_cube_recovery_depth(R);

@@ -76,7 +76,7 @@ void ExQuant::join_unsat_sat(Node &n) {
   mark_sat_cubes(lit_cubes(R));
   std::vector<int> cands;
   find_candidate_red_cubes(cands, seqs_to_check(R));
-  CUBE D;  // one buffer for every joined D-sequent
+  CUBE &D = Dseq_buf;
   for (int s : cands) {
     if (!Cube_info[s].signal) {
       reset_unjoined_cube(s);
@@ -116,7 +116,7 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
   hash_table_cubes.started_using();
   mark_sat_cubes(lit_cubes(L));
   std::vector<int> &left = Left_red_cubes[curr_depth];
-  CUBE D;  // one buffer for every joined D-sequent
+  CUBE &D = Dseq_buf;
   for (int cube_ind : left) {
     rem_old_left_dseqs(cube_ind, n.var);
     const CUBE &A = Left_dseqs[cube_ind].back();
@@ -176,7 +176,7 @@ void ExQuant::join_sat_sat(Node &n) {
   hash_table_cubes.started_using();
   mark_sat_cubes(lit_cubes(L));
   std::vector<int> &left = Left_red_cubes[curr_depth];
-  CUBE D;  // one buffer for every joined D-sequent
+  CUBE &D = Dseq_buf;
   for (int cube_ind : left) {
     if (!Cube_info[cube_ind].signal) {
       reset_unjoined_cube(cube_ind);
@@ -258,7 +258,7 @@ void ExQuant::compute_late_cubes(Node &n, std::vector<int> &out) {
 
 void ExQuant::proc_late_cubes(Node &n, const std::vector<int> &cubes) {
   const int R = -left_lit(n);
-  CUBE D;  // one buffer for every joined D-sequent
+  CUBE &D = Dseq_buf;
   for (int c : cubes) {
     D.clear();
     if (!quick_res(D, Act_dseqs[c], R))

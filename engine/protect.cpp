@@ -141,7 +141,7 @@ static bool lost_protection(ExQuant &q, int cube_ind, int pos) {
 // Consumes the pairs that prot protected; with skip_marked, the cubes
 // marked in hash_table_cubes1 are left alone.
 static void reprotect_pairs(ExQuant &q, std::vector<int> &W, int prot, bool skip_marked) {
-  CUBE A;  // one buffer for every D-sequent of a blocked cube
+  CUBE &A = q.Dseq_buf;
   while (!q.Ped[prot].empty()) {
     int c = 0, pos = 0;
     q.extract_pair(c, pos, prot);
