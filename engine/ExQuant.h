@@ -184,8 +184,6 @@ class ExQuant {
   // Cubes that preprocessing reduced to free variables (or shrank by a
   // target-forced assignment): they must stay in the result like Sgnl_ycubes.
   std::vector<int> Prepr_ycubes;
-  // Per cube: Ped shorter than this needs no squeeze (partners only grow).
-  std::vector<int> Ped_squeeze_size;
   // Reused storage of the D-sequent a join or a blocked cube is building.
   CUBE Dseq_buf;
 

@@ -4,7 +4,6 @@
 // may unprotect further literals: the checks run as a worklist.
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,11 +61,9 @@ void ExQuant::squeeze_Ped(int prot) {
   // A cube clashes with prot in one variable only, so prot can protect it at
   // one position only: beyond twice the number of possible partners, Ped
   // holds repeats.
-  std::vector<int> &P = Ped[prot];
-  if ((int64_t) P.size() < Ped_squeeze_size[prot]) return;
   int64_t partners = 0;
   for (int lit : F[prot]) partners += lit_cubes(-lit).size();
-  Ped_squeeze_size[prot] = (int) std::min<int64_t>(2 * partners, INT_MAX);
+  std::vector<int> &P = Ped[prot];
   if ((int64_t) P.size() < 2 * partners) return;
 
   hash_table_cubes.change_marker();
