@@ -184,6 +184,8 @@ class ExQuant {
   // Cubes that preprocessing reduced to free variables (or shrank by a
   // target-forced assignment): they must stay in the result like Sgnl_ycubes.
   std::vector<int> Prepr_ycubes;
+  // Reused storage of the D-sequent a join or a blocked cube is building.
+  CUBE Dseq_buf;
 
   // ---- state of the SAT-assisted program only ----
   std::vector<int> Target_cubes;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "engine/clash_base.h"
 
 // Index of a literal in the literal marker tables: -v at v-1, v at num_vars+v-1.
 static int lit_mark_index(int lit, int num_vars) { return lit < 0 ? -lit - 1 : num_vars + lit - 1; }
@@ -119,8 +120,9 @@ void ExQuant::seq_gen_red_cube1(CUBE &out, int lit) {
 
 void ExQuant::seq_gen_red_cube2(CUBE &out, int cube_ind, int lit) {
   open_lit_generation();
+  ClashBase base(F[cube_ind], num_vars);
   for (int p : lit_cubes(-lit)) {
-    int dist = distance(F[cube_ind], F[p]);
+    int dist = base.distance(F[p]);
     if (dist >= 2) continue;  // the resolvent on lit is a tautology
     assert(dist == 1);
     CubeState s = Cube_info[p].state;
@@ -148,7 +150,8 @@ void ExQuant::seq_gen_ecube(Node &n) {
   int lit = right ? -left_lit(n) : left_lit(n);
   if (!Cube_info[ecube].signal) return;
 
-  CUBE dseq;
+  CUBE &dseq = Dseq_buf;
+  dseq.clear();
   seq_gen_red_cube2(dseq, ecube, lit);
   num_bwd_blocked_dseqs++;
   set_new_act_dseq(ecube, dseq, false);
@@ -158,7 +161,8 @@ void ExQuant::seq_gen_ecube(Node &n) {
 void ExQuant::proc_cubes_sat_rbranch(Node &n) {
   // Under R the left empty cube forces the right value of the branch
   // variable, which satisfies every cube listed at this depth.
-  CUBE R;
+  CUBE &R = Dseq_buf;
+  R.clear();
   bool ok = quick_res(R, F[n.left_ecube], left_lit(n));
   assert(ok);
   int red_depth = max_cube_recovery_depth(R);

@@ -76,13 +76,14 @@ void ExQuant::join_unsat_sat(Node &n) {
   mark_sat_cubes(lit_cubes(R));
   std::vector<int> cands;
   find_candidate_red_cubes(cands, seqs_to_check(R));
+  CUBE &D = Dseq_buf;
   for (int s : cands) {
     if (!Cube_info[s].signal) {
       reset_unjoined_cube(s);
       continue;
     }
     num_unsat_sat_dseqs++;
-    CUBE D;
+    D.clear();
     if (hash_table_cubes.marked(s)) {
       if (!quick_res(D, Act_dseqs[s], R))
         report_missing_lit(*this, "j1oin_unsat_sat", in_lunsk() ? 90 : 85, R, s, !in_lunsk());
@@ -115,6 +116,7 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
   hash_table_cubes.started_using();
   mark_sat_cubes(lit_cubes(L));
   std::vector<int> &left = Left_red_cubes[curr_depth];
+  CUBE &D = Dseq_buf;
   for (int cube_ind : left) {
     rem_old_left_dseqs(cube_ind, n.var);
     const CUBE &A = Left_dseqs[cube_ind].back();
@@ -124,7 +126,7 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
     }
     num_sat_unsat_dseqs++;
     const bool redundant = Cube_info[cube_ind].state == REDUNDANT;
-    CUBE D;
+    D.clear();
     bool scores = true;
     if (hash_table_cubes.marked(cube_ind)) {
       if (redundant)
@@ -174,6 +176,7 @@ void ExQuant::join_sat_sat(Node &n) {
   hash_table_cubes.started_using();
   mark_sat_cubes(lit_cubes(L));
   std::vector<int> &left = Left_red_cubes[curr_depth];
+  CUBE &D = Dseq_buf;
   for (int cube_ind : left) {
     if (!Cube_info[cube_ind].signal) {
       reset_unjoined_cube(cube_ind);
@@ -181,7 +184,7 @@ void ExQuant::join_sat_sat(Node &n) {
     }
     rem_old_left_dseqs(cube_ind, n.var);
     const CUBE &A = Left_dseqs[cube_ind].back();
-    CUBE D;
+    D.clear();
     if (hash_table_cubes.marked(cube_ind)) {
       if (Cube_info[cube_ind].state == REDUNDANT) {
         // Redundant since a shallower depth: that D-sequent outlives this node.
@@ -255,8 +258,9 @@ void ExQuant::compute_late_cubes(Node &n, std::vector<int> &out) {
 
 void ExQuant::proc_late_cubes(Node &n, const std::vector<int> &cubes) {
   const int R = -left_lit(n);
+  CUBE &D = Dseq_buf;
   for (int c : cubes) {
-    CUBE D;
+    D.clear();
     if (!quick_res(D, Act_dseqs[c], R))
       report_missing_lit(*this, "j3oin_sat_sat", in_lunsk() ? 170 : 162, R, c, false);
     install_joined(*this, c, D, true, false);

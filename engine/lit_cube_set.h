@@ -8,12 +8,20 @@
 class LitCubeSet {
  public:
   bool insert(int c) {
+    if (elems_.empty() || elems_.back() < c) {  // newer cubes come last: no search
+      elems_.push_back(c);
+      return true;
+    }
     auto it = std::lower_bound(elems_.begin(), elems_.end(), c);
     if (it != elems_.end() && *it == c) return false;
     elems_.insert(it, c);
     return true;
   }
   bool erase(int c) {
+    if (!elems_.empty() && elems_.back() == c) {
+      elems_.pop_back();
+      return true;
+    }
     auto it = std::lower_bound(elems_.begin(), elems_.end(), c);
     if (it == elems_.end() || *it != c) return false;
     elems_.erase(it);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "engine/clash_base.h"
 #include "formula/dimacs.h"
 
 // Records the D-sequent A of a cube found blocked at lit and makes it redundant.
@@ -24,9 +25,10 @@ void ExQuant::make_blocked_cube_red(int cube_ind, int lit, int red_depth) {
 }
 
 bool ExQuant::protect_one_cube_lit(int cube_ind, int pos) {
+  ClashBase base(F[cube_ind], num_vars);
   for (int q : lit_cubes(-F[cube_ind][pos])) {
     if (Cube_info[q].state != ACTIVE) continue;
-    int dist = distance(F[cube_ind], F[q]);
+    int dist = base.distance(F[q]);
     assert(dist > 0);
     if (dist == 1) {
       update_prot_cube_info(cube_ind, pos, q);
@@ -89,17 +91,18 @@ void ExQuant::extract_pair(int &cube_ind, int &pos, int prot) {
 
 // The first cube of cands that clashes with F[cube_ind] in exactly one
 // variable, whatever its state; -1 if there is none.
-static int find_resolvable_cube(ExQuant &q, int cube_ind, const std::vector<int> &cands) {
+static int find_resolvable_cube(ClashBase &base, const ExQuant &q, const std::vector<int> &cands) {
   for (int c : cands)
-    if (q.distance(q.F[cube_ind], q.F[c]) == 1) return c;
+    if (base.distance(q.F[c]) == 1) return c;
   return -1;
 }
 
 void ExQuant::form_init_prot_cubes() {
   int last = (int) F.size() - 1;
   CUBE &ping = Ping[last];
+  ClashBase base(F[last], num_vars);
   for (int lit : F[last])
-    ping.push_back(is_xvar(abs(lit)) ? find_resolvable_cube(*this, last, lit_cubes(-lit)) : -1);
+    ping.push_back(is_xvar(abs(lit)) ? find_resolvable_cube(base, *this, lit_cubes(-lit)) : -1);
 }
 
 bool ExQuant::assgn_init_prot_cubes() {
@@ -135,6 +138,7 @@ static bool lost_protection(ExQuant &q, int cube_ind, int pos) {
 // Consumes the pairs that prot protected; with skip_marked, the cubes
 // marked in hash_table_cubes1 are left alone.
 static void reprotect_pairs(ExQuant &q, std::vector<int> &W, int prot, bool skip_marked) {
+  CUBE &A = q.Dseq_buf;
   while (!q.Ped[prot].empty()) {
     int c = 0, pos = 0;
     q.extract_pair(c, pos, prot);
@@ -142,7 +146,7 @@ static void reprotect_pairs(ExQuant &q, std::vector<int> &W, int prot, bool skip
     if (!lost_protection(q, c, pos)) continue;
     if (q.protect_one_cube_lit(c, pos)) continue;
     int lit = q.F[c][pos];
-    CUBE A;
+    A.clear();
     q.seq_gen_red_cube1(A, lit);
     install_blocked_dseq(q, c, lit, A, q.max_cube_recovery_depth(A));
     W.push_back(c);
@@ -175,15 +179,18 @@ void ExQuant::check_for_new_red_cubes1(std::vector<int> &W) {
 // The protector search of recover_protection for one literal: candidates
 // made inactive above depth stay inactive after the return to depth and only
 // raise max_depth; the others are tried. Returns the protector or -1.
-static int fnd_one_ping_cube1(ExQuant &q, int cube_ind, const std::vector<int> &cands, int depth,
-                              int &max_depth) {
+// The recorded protector needs no clash count: it was 1 when recorded, and
+// cubes never change.
+static int fnd_one_ping_cube1(ClashBase &base, const ExQuant &q, const std::vector<int> &cands, int depth,
+                              int recorded, int &max_depth) {
   max_depth = -1;
   for (int c : cands) {
     if (q.Cube_info[c].state != ACTIVE && q.Red_cube_depth[c] < depth) {
       max_depth = std::max(max_depth, q.Red_cube_depth[c]);
       continue;
     }
-    int dist = q.distance(q.F[cube_ind], q.F[c]);
+    if (c == recorded) return c;
+    int dist = base.distance(q.F[c]);
     assert(dist > 0);
     if (dist == 1) return c;
   }
@@ -206,6 +213,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   }
   red_depth = num_vars + 1;
   bool protected_all = true;
+  ClashBase base(C, num_vars);
   for (int i = 0; i < (int) C.size(); i++) {
     int var = abs(C[i]);
     if (assigned(var) || !is_xvar(var)) continue;
@@ -215,7 +223,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
       return false;
     }
     int max_depth = -1;
-    int prot = fnd_one_ping_cube1(*this, cube_ind, lit_cubes(-C[i]), depth, max_depth);
+    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, Ping[cube_ind][i], max_depth);
     if (prot >= 0) {
       update_prot_cube_info(cube_ind, i, prot);
       continue;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "engine/clash_base.h"
 
 void ExQuant::init_solver_state() {
   verbose = false;
@@ -37,21 +38,4 @@ Node &ExQuant::var_node(int var_ind) {
   return Tree_path[Assgn_depth[var_ind]];
 }
 
-// Index of a literal in a marker table over literals: -v at v-1, v at nvars+v-1.
-static int lit_table_index(int lit, int nvars) { return lit < 0 ? -lit - 1 : nvars + lit - 1; }
-
-int ExQuant::distance(const CUBE &C1, const CUBE &C2) {
-  hash_table_aux.change_marker();
-  hash_table_aux.started_using();
-  for (int lit : C1) {
-    assert(abs(lit) <= num_vars);
-    hash_table_aux.mark(lit_table_index(lit, num_vars));
-  }
-  int clashes = 0;
-  for (int lit : C2) {
-    assert(abs(lit) <= num_vars);
-    if (hash_table_aux.marked(lit_table_index(-lit, num_vars)) && ++clashes == 2) break;
-  }
-  hash_table_aux.done_using();
-  return clashes;
-}
+int ExQuant::distance(const CUBE &C1, const CUBE &C2) { return ClashBase(C1, num_vars).distance(C2); }

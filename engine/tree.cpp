@@ -5,16 +5,6 @@
 
 #include "engine/ExQuant.h"
 
-// An implied node starts on its right branch; its left branch, the literal
-// left, would satisfy the cubes that contain -left. Each active signal cube
-// among them gets the one-literal left D-sequent (left) at once.
-static void record_left_dseqs(ExQuant &q, int left, int var) {
-  for (int c : q.lit_cubes(-left)) {
-    if (q.Cube_info[c].state != ACTIVE || !q.Cube_info[c].signal) continue;
-    q.push_left_dseq(c, CUBE{left}, var);
-  }
-}
-
 // Whether the node that assigned var is still on the path (a flipped node
 // keeps its depth while its variable waits for the right value).
 static bool node_on_path(const ExQuant &q, int var) {
@@ -25,14 +15,30 @@ static bool node_on_path(const ExQuant &q, int var) {
 // Left D-sequents of nodes that a conflict jump removed are never joined:
 // dropping them from the top before each push keeps a stack as deep as the
 // path instead of growing with the length of the run.
-void ExQuant::push_left_dseq(int cube_ind, const CUBE &dseq, int var) {
-  CUBE &vars = Sat_vars[cube_ind];
-  while (!vars.empty() && !node_on_path(*this, vars.back())) {
+static void drop_stale_left_dseqs(ExQuant &q, int cube_ind) {
+  CUBE &vars = q.Sat_vars[cube_ind];
+  while (!vars.empty() && !node_on_path(q, vars.back())) {
     vars.pop_back();
-    Left_dseqs[cube_ind].pop_back();
+    q.Left_dseqs[cube_ind].pop_back();
   }
+}
+
+// An implied node starts on its right branch; its left branch, the literal
+// left, would satisfy the cubes that contain -left. Each active signal cube
+// among them gets the one-literal left D-sequent (left) at once.
+static void record_left_dseqs(ExQuant &q, int left, int var) {
+  for (int c : q.lit_cubes(-left)) {
+    if (q.Cube_info[c].state != ACTIVE || !q.Cube_info[c].signal) continue;
+    drop_stale_left_dseqs(q, c);
+    q.Left_dseqs[c].emplace_back(1, left);  // built in place: no temporary cube
+    q.Sat_vars[c].push_back(var);
+  }
+}
+
+void ExQuant::push_left_dseq(int cube_ind, const CUBE &dseq, int var) {
+  drop_stale_left_dseqs(*this, cube_ind);
   Left_dseqs[cube_ind].push_back(dseq);
-  vars.push_back(var);
+  Sat_vars[cube_ind].push_back(var);
 }
 
 void ExQuant::create_node(int cube_ind, int lit) {

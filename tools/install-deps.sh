@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build dependencies that are missing (Debian packages).
-# With the argument "bench" it also installs what the benchmark harness
-# needs to draw its plot and to spread runs over machines; with "fuzz",
+# With the argument "bench" it also installs what the benchmarks need to
+# draw the plot, to spread runs over machines and to measure peak memory
+# (bench/steps); with "fuzz",
 # clang and its fuzzing runtime.
 set -e
 missing=""
@@ -19,6 +20,7 @@ command -v python3 >/dev/null 2>&1 || missing="$missing python3"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
   command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
+  [ -x /usr/bin/time ] || missing="$missing time"
 fi
 if [ "$1" = "fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
