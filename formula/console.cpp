@@ -47,6 +47,15 @@ void get_runtime(double &user, double &sys) {
   sys = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
+void limit_cpu_time(int64_t seconds) {
+  struct rlimit rl;
+  getrlimit(RLIMIT_CPU, &rl);
+  rlim_t lim = static_cast<rlim_t>(seconds);
+  if (rl.rlim_max != RLIM_INFINITY && lim > rl.rlim_max) lim = rl.rlim_max;
+  rl.rlim_cur = lim;
+  setrlimit(RLIMIT_CPU, &rl);
+}
+
 void failure_report_header(const char *src, int line) {
   printf("%s, line %d, ", src, line);
   printf("assertion failure\n");

@@ -18,6 +18,9 @@ void my_printf(const char *fmt, Args... args) {
 
 // User and system CPU time of the process so far, in seconds.
 void get_runtime(double &user, double &sys);
+// Hard limit on the process's CPU time (user + system), in seconds: the
+// operating system ends a run that goes beyond it.
+void limit_cpu_time(int64_t seconds);
 
 // Step counter of the search loop, printed by every failure report.
 extern int64_t gcount;

@@ -30,7 +30,3 @@ bool model_true(Msolver *Slvr, int v);
 // After an unsatisfiable answer: appends the negations of the assumptions the
 // solver blamed, in assumption order (empty: unsatisfiable without them).
 void read_final_conflict(CLAUSE &out, Msolver *Slvr, const MlitVec &assumps);
-
-// Hard limit on the process's CPU time (user + system), in seconds; the
-// packaged library has no limit of its own.
-void limit_cpu_time(int64_t seconds);

@@ -98,19 +98,15 @@ struct Solver {
 };
 
 const Solver kKemvo = {"kemvo", KEMVO_BIN, {"successful termination"}};
-#ifdef LUNSK_BIN
 // Targets that the initial protection settles end the run before the
 // main loop, with a message of their own.
 const Solver kLunsk = {"lunsk+", LUNSK_BIN, {"successful termination", "solved by preprocessing"}};
-#endif
 
 class SolverRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pqe-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
-    dir_ = tmpl;
+    dir_ = test_support::make_scratch_dir("pqe-e2e-").string();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     if (dir_.empty()) return;
@@ -250,7 +246,6 @@ TEST_F(SolverRuns, KemvoSolvesStructuredProblemsAndExamplesUnderEveryHeuristicPa
   }
 }
 
-#ifdef LUNSK_BIN
 // lunsk+ takes at most two options and has no heuristic for free variables.
 std::vector<std::string> lunsk_options(int k) {
   return {std::string("d") + kXModes[k % kNumXModes]};
@@ -270,6 +265,5 @@ TEST_F(SolverRuns, LunskSolvesTheSameProblems) {
     if (ok) forget(root);
   }
 }
-#endif
 
 }  // namespace
