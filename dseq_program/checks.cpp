@@ -2,25 +2,16 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
+#include "formula/problem.h"
 
 namespace {
 
 bool var_in_range(int var, int num_vars) { return var >= 1 && var <= num_vars; }
-
-// Drops every repeated entry, keeping the first one in place.
-void drop_repeats(std::vector<int> &A) {
-  std::set<int> seen;
-  std::vector<int> kept;
-  for (int a : A)
-    if (seen.insert(a).second) kept.push_back(a);
-  A = kept;
-}
 
 // Flags (per variable) of the variables listed in Yvars; entries out of
 // range are left for the Y-variable check.
@@ -43,13 +34,12 @@ bool is_ycube(const CUBE &C, const std::vector<char> &ymarks) {
 void ExQuant::check_target_indices(const std::string &path) {
   if (Init_sgnl_cubes.empty()) {
     printf("%s holds no target clause\n", path.c_str());
-    exit(1);
+    exit(error_status());
   }
-  for (int c : Init_sgnl_cubes) {
-    if (c >= 0 && c < (int)F.size()) continue;
-    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", c, path.c_str(),
+  if (const int *c = first_outside(Init_sgnl_cubes, 0, static_cast<int>(F.size()) - 1)) {
+    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(),
            static_cast<int>(F.size()));
-    exit(1);
+    exit(error_status());
   }
   drop_repeats(Init_sgnl_cubes);
 }
@@ -88,11 +78,11 @@ void ExQuant::check_yvars() {
     if (!var_in_range(var, num_vars)) {
       printf("wrong Y-variable %d\n", var);
       printf("num_vars = %d\n", num_vars);
-      exit(1);
+      exit(error_status());
     }
     if (seen[var - 1]) {
       printf("variable %d occurs more than once\n", var);
-      exit(1);
+      exit(error_status());
     }
     seen[var - 1] = 1;
   }

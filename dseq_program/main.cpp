@@ -26,7 +26,7 @@ void read_input(ExQuant &Q, const std::string &root) {
 
 void check_input(ExQuant &Q) {
   if (Q.check_sgnl_ycube) {
-    if (!Q.check_init_sgnl_cubes()) exit(1);
+    if (!Q.check_init_sgnl_cubes()) exit(error_status());
     if (Q.only_check_sgnl_ycube) exit(0);
   } else {
     Q.rem_sgnl_ycubes();
@@ -94,13 +94,13 @@ int main(int argc, char **argv) {
   const std::string root = argv[1];
   if (!fits_file_name(root, ".res.cnf")) {
     printf("too long root name %s\n", root.c_str());
-    exit(1);
+    exit(error_status());
   }
   read_input(Q, root);
   Q.read_parameters(argc, argv);
   if (!fits_file_name(Q.out_root, ".clauses")) {
     printf("too long file name %s\n", Q.out_root.c_str());
-    exit(1);
+    exit(error_status());
   }
   check_input(Q);
 
@@ -127,7 +127,7 @@ int main(int argc, char **argv) {
   printf("total time is %.2f sec.\n", t1 - t0);
   if (b == 1 || b == 2) {
     puts("not finished");
-    exit(1);
+    exit(kUnfinishedStatus);
   }
   exit(0);
 }

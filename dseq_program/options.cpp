@@ -15,13 +15,13 @@ namespace {
 
 [[noreturn]] void option_error(const char *msg) {
   puts(msg);
-  exit(1);
+  exit(error_status());
 }
 
 // Prints fmt (which has one "%s") with the user's text and stops.
 [[noreturn]] void option_error(const char *fmt, const char *text) {
   printf(fmt, text);
-  exit(1);
+  exit(error_status());
 }
 
 // A whole-text base-10 conversion: a sign, digits and nothing else.
@@ -148,7 +148,7 @@ void ExQuant::read_parameters(int argc, char **argv) {
         option_error("an empty option is given");
       default:
         printf("wrong key %c\n", arg[0]);
-        exit(1);
+        exit(error_status());
     }
   }
 }

@@ -5,6 +5,11 @@
 
 #include "engine/ExQuant.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const int kNoTargetLine = 57;
+const int kVarRangeLine = 106;
+const int kSgnlVarsLine = 88;
+
 // The arrays of signal variables are compacted only when they are long and
 // more than half dead, so that removing a variable stays O(1) amortized.
 static bool worth_squeezing(const std::vector<int> &Vars, int num_live) {
@@ -130,9 +135,9 @@ void ExQuant::initialize() {
   classify_cubes(*this);
   num_req_ycubes = init_ycubes = num_ycubes;
   if (in_lunsk())
-    printf("the number of initial ycubes is  %d\n", static_cast<int>(num_ycubes));
+    printf("the number of initial ycubes is  %ld\n", static_cast<long>(num_ycubes));
   else
-    printf("the number of initial Y-cubes is  %d\n", static_cast<int>(num_ycubes));
+    printf("the number of initial Y-cubes is  %ld\n", static_cast<long>(num_ycubes));
 
   size_per_cube(*this);
   Left_red_cubes.assign(n, {});
@@ -141,7 +146,7 @@ void ExQuant::initialize() {
   Seqs_to_check1.assign(n, LitCubeSet());
 
   if (Init_sgnl_cubes.empty()) {
-    failure_report("i1nit", 57, [&] {
+    failure_report("i1nit", kNoTargetLine, [&] {
       if (prepr_mode) printf("prepr_mode is on\n");
     });
   }
@@ -168,7 +173,7 @@ void ExQuant::form_Xvars_Yvars() {
   for (int v : Yvars) {
     const int var_ind = v - 1;
     assert(var_ind >= 0);
-    if (in_lunsk() && var_ind >= num_vars) failure_report("i3nit", 106);
+    if (in_lunsk() && var_ind >= num_vars) failure_report("i3nit", kVarRangeLine);
     assert(var_ind < num_vars);
     if (occurs_in_no_cube(*this, var_ind)) continue;
     Yvars[kept++] = v;
@@ -225,7 +230,7 @@ void ExQuant::add_yvar_to_array(int var_ind) {
 
 void ExQuant::rem_yvar_from_array(int var_ind) {
   if (!Var_state[var_ind].in_sgnl_array) {
-    failure_report("s1gnl_vars", 88, [&] {
+    failure_report("s1gnl_vars", kSgnlVarsLine, [&] {
       if (in_lunsk()) {
         print_var(var_ind, false);
         printf("\n");

@@ -10,6 +10,9 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const SiteLine kPingLine = {109, 141};
+
 // Records the D-sequent A of a cube found blocked at lit and makes it redundant.
 static void install_blocked_dseq(ExQuant &q, int cube_ind, int lit, const CUBE &A, int red_depth) {
   q.num_fwd_blocked_dseqs++;
@@ -194,7 +197,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   if (!Cube_info[cube_ind].signal) return true;
   const CUBE &C = F[cube_ind];
   if (Ping[cube_ind].size() != C.size()) {
-    failure_report("f1lip_var", in_lunsk() ? 141 : 109, [&] {
+    failure_report("f1lip_var", kPingLine, [&] {
       if (!in_lunsk()) printf("assertion failure\n");
       printf("Wrong Ping[%d] for cube F[%d]\n", cube_ind, cube_ind);
       printf("C-> ");

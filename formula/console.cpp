@@ -69,6 +69,19 @@ void failure_report(const char *src, int line, const std::function<void()> &deta
   exit(error_status());
 }
 
+void failure_report(const char *src, SiteLine line, const std::function<void()> &details) {
+  failure_report(src, in_lunsk() ? line.lunsk : line.kemvo, details);
+}
+
+void lunsk_report_else_plain(const char *src, int line, const char *kemvo_first,
+                             const std::function<void()> &details) {
+  if (in_lunsk()) failure_report(src, line, details);
+  if (kemvo_first != nullptr) fputs(kemvo_first, stdout);
+  details();
+  fflush(stdout);
+  exit(error_status());
+}
+
 namespace {
 [[noreturn]] void out_of_memory() {
   fputs("out of memory\n", stdout);

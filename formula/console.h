@@ -31,6 +31,21 @@ extern int64_t gcount;
 [[noreturn]] void failure_report(const char *src, int line,
                                  const std::function<void()> &details = {});
 
+// The line a check reports in each program: the two programs' sources put
+// the same check on different lines.
+struct SiteLine {
+  int kemvo;
+  int lunsk;
+};
+[[noreturn]] void failure_report(const char *src, SiteLine line,
+                                 const std::function<void()> &details = {});
+
+// A check that only lunsk+ reports in full: lunsk+ gives the failure report
+// at (src, line); kemvo prints kemvo_first (when given) and the details
+// without the report's header. Both exit with the program's error status.
+[[noreturn]] void lunsk_report_else_plain(const char *src, int line, const char *kemvo_first,
+                                          const std::function<void()> &details);
+
 // Makes a failed allocation end the program with "out of memory" and its
 // error status rather than an abort: a formula header can declare more
 // variables than the memory holds.

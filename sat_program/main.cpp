@@ -42,12 +42,12 @@ int main(int argc, char **argv) {
   }
   if (count_options(argc, argv) > kMaxOptions) {
     printf("wrong number of arguments: %d\n", argc);
-    exit(100);
+    exit(error_status());
   }
   const std::string root = argv[1];
   if (root.size() + std::string(kResultSuffix).size() >= kMaxFileName) {
     printf("too long root name %s\n", root.c_str());
-    exit(100);
+    exit(error_status());
   }
   Q.read_input(root);
   Q.init_solver_state();
@@ -71,5 +71,5 @@ int main(int argc, char **argv) {
     exit(0);
   }
   printf("not finished\n");
-  exit(1);
+  exit(kUnfinishedStatus);
 }
