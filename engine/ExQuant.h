@@ -213,6 +213,8 @@ class ExQuant {
   int distance(const CUBE &C1, const CUBE &C2);
   bool is_xvar(int var) const { return Var_state[var - 1].xvar == 1; }
   bool assigned(int var) const { return Var_state[var - 1].val < 2; }
+  // NONE for an empty cube, X_CUBE when any variable is quantified, else Y_CUBE.
+  CubeType cube_type(const CUBE &C) const;
   // Occurrence list of a literal.
   std::vector<int> &lit_cubes(int lit) { return lit > 0 ? Lit_cubes1[lit - 1] : Lit_cubes0[-lit - 1]; }
   // Cubes whose D-sequent contains a literal.
@@ -361,7 +363,6 @@ class ExQuant {
   void recover_sat_media_cubes();
   void set_correct_cube_state(int cube_ind);
   void set_new_sgnl_cube(int cube_ind, int depth);
-  int count_sgnl_cubes(const std::vector<int> &cubes);
 
   // ---- cube protection (protect.cpp) ----
   bool assgn_init_prot_cubes();
@@ -377,6 +378,9 @@ class ExQuant {
   void find_new_protection1(std::vector<int> &W, int prot);
   bool recover_protection(int cube_ind, int depth, int &lit, int &red_depth);
   void confirm_active_cubes1(const std::vector<int> &cubes, std::vector<int> &R, int depth);
+  // An active signal cube whose protection cannot be recovered at depth is
+  // blocked: it becomes redundant and joins R.
+  void confirm_cube(int cube_ind, int depth, std::vector<int> &R);
   // Makes an active signal cube redundant as blocked at lit, from red_depth on.
   void make_blocked_cube_red(int cube_ind, int lit, int red_depth);
 

@@ -174,13 +174,8 @@ void ExQuant::flip_branch(Node &n) {
 }
 
 void ExQuant::confirm_active_cubes(const std::vector<int> &cubes, std::vector<int> &out, int depth) {
-  for (int c : cubes) {
-    if (Cube_info[c].state != ACTIVE || !Cube_info[c].signal) continue;
-    int lit = 0, red_depth = 0;
-    if (recover_protection(c, depth, lit, red_depth)) continue;
-    make_blocked_cube_red(c, lit, red_depth);
-    out.push_back(c);
-  }
+  for (int c : cubes)
+    if (Cube_info[c].state == ACTIVE && Cube_info[c].signal) confirm_cube(c, depth, out);
 }
 
 AlgState ExQuant::bpe_state(std::vector<int> &restored) {

@@ -173,13 +173,6 @@ AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
 
 // ---- the records of a new cube ----
 
-static CubeType cube_type(const ExQuant &q, const CUBE &C) {
-  if (C.empty()) return NONE;
-  for (int lit : C)
-    if (q.is_xvar(abs(lit))) return X_CUBE;
-  return Y_CUBE;
-}
-
 // A derived cube has to be proved redundant (is a signal cube) wherever the
 // shallowest signal cube it came from is one; Y-cubes go to the result.
 static void give_sgnl_status(ExQuant &q, CubeInfo &info, int cube_ind, int sgnl_cube_depth) {
@@ -209,7 +202,7 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
   CubeInfo info;
   info.state = ACTIVE;
   info.depth = sgnl_cube_depth;
-  info.type = cube_type(*this, F[k]);
+  info.type = cube_type(F[k]);
   if (info.type == Y_CUBE) {
     num_ycubes++;
     if (!noise) num_req_ycubes++;

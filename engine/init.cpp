@@ -29,14 +29,7 @@ static int count_signal_cubes(const ExQuant &q, const std::vector<int> &cubes) {
 static void classify_cubes(ExQuant &q) {
   q.num_ycubes = 0;
   for (size_t i = 0; i < q.F.size(); i++) {
-    CubeType type = Y_CUBE;
-    if (q.F[i].empty()) type = NONE;
-    for (int lit : q.F[i]) {
-      if (q.is_xvar(abs(lit))) {
-        type = X_CUBE;
-        break;
-      }
-    }
+    const CubeType type = q.cube_type(q.F[i]);
     q.Cube_info[i].type = type;
     if (type == Y_CUBE) q.num_ycubes++;
   }

@@ -269,7 +269,7 @@ void ExQuant::proc_late_cubes(Node &n, const std::vector<int> &cubes) {
   }
   const int64_t processed = static_cast<int64_t>(cubes.size());
   if (n.right_ecube < 0) {
-    if (n.left_ecube != -1) assert(false);
+    assert(n.left_ecube == -1);
     num_sat_sat_dseqs += processed;
   } else {
     num_sat_unsat_dseqs += processed;

@@ -99,13 +99,8 @@ void ExQuant::confirm_sgnl_cubes(const std::vector<int> &cubes, std::vector<int>
     print_int_list(cubes);
     printf("\n");
   }
-  for (int c : cubes) {
-    if (Cube_info[c].state != ACTIVE) continue;
-    int lit = 0, red_depth = 0;
-    if (recover_protection(c, depth, lit, red_depth)) continue;
-    make_blocked_cube_red(c, lit, red_depth);
-    R.push_back(c);
-  }
+  for (int c : cubes)
+    if (Cube_info[c].state == ACTIVE) confirm_cube(c, depth, R);
 }
 
 void ExQuant::revoke_sgnl_status() {
@@ -165,14 +160,4 @@ void ExQuant::set_correct_cube_state(int cube_ind) {
   assert(smallest_depth >= 0);
   Sat_cubes[smallest_depth].push_back(cube_ind);
   Red_cube_depth[cube_ind] = smallest_depth;
-}
-
-int ExQuant::count_sgnl_cubes(const std::vector<int> &cubes) {
-  int count = 0;
-  for (int c : cubes) {
-    if (!Cube_info[c].signal) continue;
-    if (in_lunsk() && Cube_info[c].state == REDUNDANT) continue;
-    count++;
-  }
-  return count;
 }

@@ -27,6 +27,13 @@ void ExQuant::init_solver_state() {
   range_gcount = -1;
 }
 
+CubeType ExQuant::cube_type(const CUBE &C) const {
+  if (C.empty()) return NONE;
+  for (int lit : C)
+    if (is_xvar(abs(lit))) return X_CUBE;
+  return Y_CUBE;
+}
+
 Node &ExQuant::curr_node() {
   assert(curr_depth >= 0);
   return Tree_path[curr_depth];

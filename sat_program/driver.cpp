@@ -69,7 +69,6 @@ bool ExQuant::lunsk_plus() {
 }
 
 bool ExQuant::check_time() {
-  if (Time_limit < 0) return true;
   double user = 0, sys = 0;
   get_runtime(user, sys);
   return static_cast<double>(Time_limit) > user;

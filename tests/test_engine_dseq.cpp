@@ -264,7 +264,6 @@ TEST_F(DseqEngine, SignalStatusFromPropagationAndItsRevocation) {
   EXPECT_EQ(q.Cube_info[3].signal, 0u);
   EXPECT_EQ(q.num_sgnl_cubes, 3);
   EXPECT_EQ(q.max_num_sgnl_cubes, 3);
-  EXPECT_EQ(q.count_sgnl_cubes({0, 1, 2, 3, 4}), 3);
   expect_scores_exact();
 
   make_red(2, {1}, 0);
