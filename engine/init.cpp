@@ -67,15 +67,6 @@ static void mark_prim_cubes(ExQuant &q) {
   }
 }
 
-static void reset_statistics(ExQuant &q) {
-  q.num_cnfls = q.num_xdecs = q.num_ydecs = q.num_resolutions = 0;
-  q.num_fwd_blocked_dseqs = q.num_bwd_blocked_dseqs = q.num_init_blocked_dseqs = 0;
-  q.num_expl_left_dseqs = q.num_sat_cube_dseqs = q.num_fcube_dseqs = 0;
-  q.num_nonconfl_nodes = q.num_hybrid_nodes = 0;
-  q.num_unsat_sat_dseqs = q.num_sat_unsat_dseqs = q.num_sat_sat_dseqs = 0;
-  q.num_res_xvars = q.num_res_yvars = q.num_res_xvars1 = q.num_res_yvars1 = 0;
-}
-
 static void size_per_variable(ExQuant &q) {
   const int n = q.num_vars;
   q.Sat_cubes.assign(n, {});
@@ -147,11 +138,10 @@ void ExQuant::initialize() {
   set_init_counts();
 
   num_assgn_xvars = num_assgn_yvars = 0;
-  num_dseqs = 0;
   yvar_mode = true;
   num_sgnl_xvars = static_cast<int>(Sgnl_xvars.size());
   num_sgnl_yvars = static_cast<int>(Sgnl_yvars.size());
-  reset_statistics(*this);
+  static_cast<EngineStats &>(*this) = EngineStats();
   form_unit_ycube_queue();
 
   Ping.resize(m);

@@ -5,26 +5,11 @@
 #include "engine/ExQuant.h"
 
 void ExQuant::init_solver_state() {
-  verbose = false;
-  xvar_dec_mode = XVAR_MAX_ACT_SGNL_CUBES;
-  yvar_dec_mode = YVAR_LIT_ACTIVITY5;
-  max_num_dseqs = 1000000000000LL;
-  seed_value = 0;
-  out_root = in_lunsk() ? "res" : "";
+  static_cast<EngineOptions &>(*this) = EngineOptions();
+  if (in_lunsk()) out_root = "res";
   bcp_solved = false;
   init_prot_phase = true;
-  check_sgnl_ycube = true;
-  only_check_sgnl_ycube = false;
-  ignore_wrong_yvars = false;
-  max_num_ycubes = -1;
   yvar_scan_start = 0;
-  Time_limit = 1000000;
-  prepr_mode = false;
-  prepr_bcp = false;
-  prepr_red = false;
-  keep_noise = true;
-  start_gcount = -1;
-  range_gcount = -1;
 }
 
 CubeType ExQuant::cube_type(const CUBE &C) const {
