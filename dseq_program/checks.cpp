@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dseq_program/kemvo.h"
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 #include "formula/problem.h"
@@ -31,17 +32,17 @@ bool is_ycube(const CUBE &C, const std::vector<char> &ymarks) {
 
 }  // namespace
 
-void ExQuant::check_target_indices(const std::string &path) {
-  if (Init_sgnl_cubes.empty()) {
+void kemvo::check_target_indices(ExQuant &Q, const std::string &path) {
+  if (Q.Init_sgnl_cubes.empty()) {
     printf("%s holds no target clause\n", path.c_str());
     exit(error_status());
   }
-  if (const int *c = first_outside(Init_sgnl_cubes, 0, static_cast<int>(F.size()) - 1)) {
-    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(),
-           static_cast<int>(F.size()));
+  const int num_cubes = static_cast<int>(Q.F.size());
+  if (const int *c = first_outside(Q.Init_sgnl_cubes, 0, num_cubes - 1)) {
+    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(), num_cubes);
     exit(error_status());
   }
-  drop_repeats(Init_sgnl_cubes);
+  drop_repeats(Q.Init_sgnl_cubes);
 }
 
 bool ExQuant::check_init_sgnl_cubes() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/lit_cube_set.h"
+#include "engine/options.h"
 #include "formula/console.h"
 #include "formula/cube_util.h"
 #include "formula/hsh_tbl.h"
@@ -35,22 +36,6 @@ enum CubeType { INITIAL = 0, Y_CUBE = 1, X_CUBE = 2, NONE = 3 };
 
 enum Branch { LEFT = 0, RIGHT = 1 };
 
-enum XvarDecMode {
-  XVAR_RAND = 0,
-  XVAR_TRIV = 1,
-  XVAR_MAX_ACT_SGNL_CUBES = 2,
-  XVAR_MAX_ACT_CUBES = 3,
-  XVAR_LIT_ACTIVITY = 4
-};
-
-enum YvarDecMode {
-  YVAR_RAND = 0,
-  YVAR_TRIV = 1,
-  YVAR_MAX_ACT_CUBES = 2,
-  YVAR_LIT_ACTIVITY3 = 3,
-  YVAR_LIT_ACTIVITY5 = 4
-};
-
 // One node of the search path.
 struct Node {
   int var = 0;        // 1-based variable assigned here
@@ -77,30 +62,6 @@ struct CubeInfo {
 
 // The cube indices of the literal -v (index 0) or v (index 1) of a variable.
 inline int lit_sign_ind(int lit) { return lit > 0 ? 1 : 0; }
-
-// Every option of both programs, with its one default: init_solver_state
-// restores these before the options are parsed.
-struct EngineOptions {
-  bool verbose = false;  // trace from the start (both: 'v')
-  XvarDecMode xvar_dec_mode = XVAR_MAX_ACT_SGNL_CUBES;  // heuristic for X variables (both: 'd')
-  YvarDecMode yvar_dec_mode = YVAR_LIT_ACTIVITY5;       // heuristic for Y variables (kemvo: 'D')
-  int64_t max_num_dseqs = 1000000000000LL;  // stop above this many D-sequents (kemvo: 'm')
-  int64_t seed_value = 0;                   // seed of lrand48 (kemvo: 'S')
-  std::string out_root;  // root of the result file, empty = root.res (kemvo: 'n'); lunsk+ sets "res"
-  bool check_sgnl_ycube = true;         // stop on a target Y-cube; false: set it aside (kemvo: 'r')
-  bool only_check_sgnl_ycube = false;   // stop after that check (kemvo: 'R')
-  bool ignore_wrong_yvars = false;      // drop bad free variables instead of stopping (kemvo: 'i')
-  int64_t max_num_ycubes = -1;          // stop above this many derived Y-cubes, -1 = none (kemvo: 'e')
-  int Time_limit = 1000000;             // user CPU seconds (both: 't')
-  bool prepr_mode = false;              // preprocess and stop (kemvo: 'p', 'pb', 'pr')
-  bool prepr_bcp = false;               // ... with unit propagation on X-cubes
-  bool prepr_red = false;               // ... with the search for redundant clauses
-  bool keep_noise = true;               // false: the result omits noise cubes (kemvo: 'N')
-  int64_t start_gcount = -1;            // step at which the trace starts, -1 = never (both: 'G', 'g')
-  int64_t range_gcount = -1;            // steps the trace stays on, -1 = no end (both: 'g')
-  int64_t max_gen_ycubes = -1;          // lunsk+: stop after this many result clauses, <= 0 = none ('e')
-  int64_t max_gcount = -1;              // lunsk+: stop the local search above this step, <= 0 = none ('m')
-};
 
 // The counters that the statistics print; initialize clears them all.
 struct EngineStats {
@@ -436,20 +397,16 @@ class ExQuant : public EngineOptions, public EngineStats {
   void print_ping_row(int cube_ind);
   void print_var_state(int var);
 
-  // ---- kemvo front end (dseq_program/) ----
-  void read_parameters(int argc, char **argv);
+  // ---- kemvo front end (dseq_program/; its option parser is kemvo.h's) ----
   void print_descr();
   bool check_init_sgnl_cubes();
   void rem_sgnl_ycubes();
   void check_yvars();
   void rem_wrong_yvars();
-  // Stops on an empty target list or an index outside F; drops repeats.
-  void check_target_indices(const std::string &path);
   int proc_unit_X_cubes(DNF &H);
 
-  // ---- SAT-assisted program (sat_program/) ----
-  // The driver (read_parameters is declared with kemvo's front end: each
-  // program links its own definition).
+  // ---- SAT-assisted program (sat_program/; its option parser is lunsk.h's) ----
+  // The driver.
   void print_header();
   void read_input(const std::string &root);
   bool lunsk_plus();
