@@ -12,6 +12,9 @@
 
 namespace {
 
+// Line of this file's failure report.
+const int kYcubeTargetLine = 41;
+
 bool var_in_range(int var, int num_vars) { return var >= 1 && var <= num_vars; }
 
 // Flags (per variable) of the variables listed in Yvars; entries out of
@@ -50,7 +53,7 @@ bool ExQuant::check_init_sgnl_cubes() {
   const std::vector<char> ymarks = mark_yvars(Yvars, num_vars);
   for (int c : Init_sgnl_cubes) {
     if (!is_ycube(F[c], ymarks)) continue;
-    failure_report_header("c1heck_sgnl", 41);
+    failure_report_header("c1heck_sgnl", kYcubeTargetLine);
     printf("assertion failure\n");
     printf("initial cube signal cube F[%d] is an Y-cube\n", c);
     print_int_list(F[c]);
