@@ -40,23 +40,23 @@ enum Branch { LEFT = 0, RIGHT = 1 };
 struct Node {
   int var = 0;        // 1-based variable assigned here
   bool lval = false;  // value of var on the LEFT branch
-  Branch branch = LEFT;
+  Branch branch = LEFT;  // the branch the search is on
   int left_ecube = -1;   // cube found empty on the left branch (or implying cube)
   int right_ecube = -1;  // cube found empty on the right branch
 };
 
 struct VarState {
-  unsigned val : 2;  // 0 false, 1 true, 2 unassigned
-  unsigned xvar : 1;
-  unsigned in_sgnl_array : 1;
+  unsigned val : 2;            // 0 false, 1 true, 2 unassigned
+  unsigned xvar : 1;           // 1 = quantified (X), 0 = free (Y)
+  unsigned in_sgnl_array : 1;  // listed in Sgnl_xvars or Sgnl_yvars
 };
 
 struct CubeInfo {
   CubeState state = ACTIVE;
   CubeType type = INITIAL;
-  unsigned signal : 1;
-  unsigned prim : 1;  // lunsk+: primary signal cube
-  int depth = 0;
+  unsigned signal : 1;  // must be proved redundant (a target or derived from one)
+  unsigned prim : 1;    // lunsk+: primary signal cube
+  int depth = 0;        // depth where it got its signal status; -1 for targets and kept cubes
   CubeInfo() : signal(0), prim(0) {}
 };
 
