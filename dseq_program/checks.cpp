@@ -2,25 +2,20 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "dseq_program/kemvo.h"
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
+#include "formula/problem.h"
 
 namespace {
 
-bool var_in_range(int var, int num_vars) { return var >= 1 && var <= num_vars; }
+// Line of this file's failure report.
+const int kYcubeTargetLine = 41;
 
-// Drops every repeated entry, keeping the first one in place.
-void drop_repeats(std::vector<int> &A) {
-  std::set<int> seen;
-  std::vector<int> kept;
-  for (int a : A)
-    if (seen.insert(a).second) kept.push_back(a);
-  A = kept;
-}
+bool var_in_range(int var, int num_vars) { return var >= 1 && var <= num_vars; }
 
 // Flags (per variable) of the variables listed in Yvars; entries out of
 // range are left for the Y-variable check.
@@ -40,18 +35,17 @@ bool is_ycube(const CUBE &C, const std::vector<char> &ymarks) {
 
 }  // namespace
 
-void ExQuant::check_target_indices(const std::string &path) {
-  if (Init_sgnl_cubes.empty()) {
+void kemvo::check_target_indices(ExQuant &Q, const std::string &path) {
+  if (Q.Init_sgnl_cubes.empty()) {
     printf("%s holds no target clause\n", path.c_str());
-    exit(1);
+    exit(error_status());
   }
-  for (int c : Init_sgnl_cubes) {
-    if (c >= 0 && c < (int)F.size()) continue;
-    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", c, path.c_str(),
-           static_cast<int>(F.size()));
-    exit(1);
+  const int num_cubes = static_cast<int>(Q.F.size());
+  if (const int *c = first_outside(Q.Init_sgnl_cubes, 0, num_cubes - 1)) {
+    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(), num_cubes);
+    exit(error_status());
   }
-  drop_repeats(Init_sgnl_cubes);
+  drop_repeats(Q.Init_sgnl_cubes);
 }
 
 bool ExQuant::check_init_sgnl_cubes() {
@@ -59,7 +53,7 @@ bool ExQuant::check_init_sgnl_cubes() {
   const std::vector<char> ymarks = mark_yvars(Yvars, num_vars);
   for (int c : Init_sgnl_cubes) {
     if (!is_ycube(F[c], ymarks)) continue;
-    failure_report_header("c1heck_sgnl", 41);
+    failure_report_header("c1heck_sgnl", kYcubeTargetLine);
     printf("assertion failure\n");
     printf("initial cube signal cube F[%d] is an Y-cube\n", c);
     print_int_list(F[c]);
@@ -88,11 +82,11 @@ void ExQuant::check_yvars() {
     if (!var_in_range(var, num_vars)) {
       printf("wrong Y-variable %d\n", var);
       printf("num_vars = %d\n", num_vars);
-      exit(1);
+      exit(error_status());
     }
     if (seen[var - 1]) {
       printf("variable %d occurs more than once\n", var);
-      exit(1);
+      exit(error_status());
     }
     seen[var - 1] = 1;
   }

@@ -6,27 +6,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "dseq_program/kemvo.h"
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
 namespace {
-
-// Derived file names must fit the 100-character name limit of the format.
-bool fits_file_name(const std::string &root, const char *longest_suffix) {
-  return root.size() + std::string(longest_suffix).size() + 1 <= 100;
-}
 
 void read_input(ExQuant &Q, const std::string &root) {
   read_dimacs_file(root + ".cnf", Q.F, Q.num_vars);
   Q.init_solver_state();
   read_numbers(root + ".txt", Q.Yvars);
   read_numbers(root + ".clauses", Q.Init_sgnl_cubes);
-  Q.check_target_indices(root + ".clauses");
+  kemvo::check_target_indices(Q, root + ".clauses");
 }
 
 void check_input(ExQuant &Q) {
   if (Q.check_sgnl_ycube) {
-    if (!Q.check_init_sgnl_cubes()) exit(1);
+    if (!Q.check_init_sgnl_cubes()) exit(error_status());
     if (Q.only_check_sgnl_ycube) exit(0);
   } else {
     Q.rem_sgnl_ycubes();
@@ -94,13 +90,13 @@ int main(int argc, char **argv) {
   const std::string root = argv[1];
   if (!fits_file_name(root, ".res.cnf")) {
     printf("too long root name %s\n", root.c_str());
-    exit(1);
+    exit(error_status());
   }
   read_input(Q, root);
-  Q.read_parameters(argc, argv);
+  kemvo::read_parameters(Q, argc, argv);
   if (!fits_file_name(Q.out_root, ".clauses")) {
     printf("too long file name %s\n", Q.out_root.c_str());
-    exit(1);
+    exit(error_status());
   }
   check_input(Q);
 
@@ -127,7 +123,7 @@ int main(int argc, char **argv) {
   printf("total time is %.2f sec.\n", t1 - t0);
   if (b == 1 || b == 2) {
     puts("not finished");
-    exit(1);
+    exit(kUnfinishedStatus);
   }
   exit(0);
 }

@@ -1,5 +1,4 @@
 // Command-line options of kemvo and its usage text.
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "dseq_program/kemvo.h"
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
@@ -15,24 +15,13 @@ namespace {
 
 [[noreturn]] void option_error(const char *msg) {
   puts(msg);
-  exit(1);
+  exit(error_status());
 }
 
 // Prints fmt (which has one "%s") with the user's text and stops.
 [[noreturn]] void option_error(const char *fmt, const char *text) {
   printf(fmt, text);
-  exit(1);
-}
-
-// A whole-text base-10 conversion: a sign, digits and nothing else.
-bool to_int64(const char *text, int64_t &out) {
-  if (*text != '-' && *text != '+' && (*text < '0' || *text > '9')) return false;
-  errno = 0;
-  char *end = nullptr;
-  const long long v = strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0') return false;
-  out = v;
-  return true;
+  exit(error_status());
 }
 
 // A read_int_num number (digits and commas).
@@ -45,15 +34,10 @@ bool to_count(const char *text, int64_t &out) {
 }
 
 XvarDecMode xvar_mode_of(const char *text) {
-  switch (text[0]) {
-    case '\0': option_error("no choice of dec. mak. heur. for int. vars is given");
-    case 'r': return XVAR_RAND;
-    case 's': return XVAR_TRIV;
-    case 't': return XVAR_MAX_ACT_SGNL_CUBES;
-    case 'm': return XVAR_MAX_ACT_CUBES;
-    case 'l': return XVAR_LIT_ACTIVITY;
-    default: option_error("wrong dec. mak. heur. for X-vars");
-  }
+  if (text[0] == '\0') option_error("no choice of dec. mak. heur. for int. vars is given");
+  XvarDecMode mode = XVAR_RAND;
+  if (!xvar_mode_of_letter(text[0], mode)) option_error("wrong dec. mak. heur. for X-vars");
+  return mode;
 }
 
 YvarDecMode yvar_mode_of(const char *text) {
@@ -69,25 +53,25 @@ YvarDecMode yvar_mode_of(const char *text) {
 
 }  // namespace
 
-void ExQuant::read_parameters(int argc, char **argv) {
+void kemvo::read_parameters(ExQuant &Q, int argc, char **argv) {
   for (int i = 2; i < argc; ++i) {
     const char *arg = argv[i];
     const char *val = arg + (arg[0] != '\0' ? 1 : 0);
     int64_t num = 0;
     switch (arg[0]) {
       case 'd':
-        xvar_dec_mode = xvar_mode_of(val);
+        Q.xvar_dec_mode = xvar_mode_of(val);
         break;
       case 'D':
-        yvar_dec_mode = yvar_mode_of(val);
+        Q.yvar_dec_mode = yvar_mode_of(val);
         break;
       case 'e':
-        if (!to_int64(val, num) || num < 0) option_error("wrong maximal number of Y-cubes %s\n", arg);
-        max_num_ycubes = num;
+        if (!whole_int64(val, num) || num < 0) option_error("wrong maximal number of Y-cubes %s\n", arg);
+        Q.max_num_ycubes = num;
         break;
       case 'G':
         if (!to_count(val, num)) option_error("wrong value of gcount %s\n", arg);
-        start_gcount = num;
+        Q.start_gcount = num;
         break;
       case 'g': {
         if (i + 2 >= argc) option_error("option g needs two numbers: g gcnt rng");
@@ -95,60 +79,60 @@ void ExQuant::read_parameters(int argc, char **argv) {
         if (!to_count(argv[i + 1], num)) option_error("wrong value of gcount %s\n", argv[i + 1]);
         if (!to_count(argv[i + 2], range) || range == 0)
           option_error("wrong range of gcount %s\n", argv[i + 2]);
-        start_gcount = num;
-        range_gcount = range;
+        Q.start_gcount = num;
+        Q.range_gcount = range;
         i += 2;
         break;
       }
       case 'i':
-        ignore_wrong_yvars = true;
+        Q.ignore_wrong_yvars = true;
         break;
       case 'm':
         if (!to_count(val, num) || num <= 0)
           option_error("wrong maximal number of D-sequents (%s)\n", val);
-        max_num_dseqs = num;
+        Q.max_num_dseqs = num;
         break;
       case 'n':
         if (i + 1 >= argc || argv[i + 1][0] == '\0') option_error("no file name is given after option n");
-        out_root = argv[++i];
+        Q.out_root = argv[++i];
         break;
       case 'N':
-        keep_noise = false;
+        Q.keep_noise = false;
         break;
       case 'p':
         if (strcmp(arg, "p") != 0 && strcmp(arg, "pb") != 0 && strcmp(arg, "pr") != 0)
           option_error("wrong preprocessing mode %s\n", arg);
-        prepr_mode = true;
-        prepr_bcp = arg[1] != 'r';
-        prepr_red = arg[1] != 'b';
+        Q.prepr_mode = true;
+        Q.prepr_bcp = arg[1] != 'r';
+        Q.prepr_red = arg[1] != 'b';
         break;
       case 'r':
-        check_sgnl_ycube = false;
+        Q.check_sgnl_ycube = false;
         break;
       case 'R':
-        only_check_sgnl_ycube = true;
+        Q.only_check_sgnl_ycube = true;
         break;
       case 'S':
         if (arg[1] == '\0') {
-          seed_value = static_cast<int64_t>(time(nullptr));
-          printf("seed_value = %ld\n", static_cast<long>(seed_value));
+          Q.seed_value = static_cast<int64_t>(time(nullptr));
+          printf("seed_value = %ld\n", static_cast<long>(Q.seed_value));
         } else {
-          if (!to_int64(val, num)) option_error("wrong seed value %s\n", arg);
-          seed_value = num;
+          if (!whole_int64(val, num)) option_error("wrong seed value %s\n", arg);
+          Q.seed_value = num;
         }
         break;
       case 't':
-        if (!to_int64(val, num) || num <= 0 || num > INT_MAX) option_error("wrong time limit %s\n", arg);
-        Time_limit = static_cast<int>(num);
+        if (!whole_int64(val, num) || num <= 0 || num > INT_MAX) option_error("wrong time limit %s\n", arg);
+        Q.Time_limit = static_cast<int>(num);
         break;
       case 'v':
-        verbose = true;
+        Q.verbose = true;
         break;
       case '\0':
         option_error("an empty option is given");
       default:
         printf("wrong key %c\n", arg[0]);
-        exit(1);
+        exit(error_status());
     }
   }
 }

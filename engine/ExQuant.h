@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "engine/lit_cube_set.h"
+#include "engine/options.h"
 #include "formula/console.h"
 #include "formula/cube_util.h"
 #include "formula/hsh_tbl.h"
 #include "formula/program.h"
 #include "formula/types.h"
+#include "sat/solver_ptr.h"
 
 namespace Minisat {
-class Solver;
 struct Lit;
 template <class T> class vec;
 }  // namespace Minisat
-typedef Minisat::Solver Msolver;
 
 enum AlgState {
   BACKTRACKING = 0,
@@ -36,172 +36,149 @@ enum CubeType { INITIAL = 0, Y_CUBE = 1, X_CUBE = 2, NONE = 3 };
 
 enum Branch { LEFT = 0, RIGHT = 1 };
 
-enum XvarDecMode {
-  XVAR_RAND = 0,
-  XVAR_TRIV = 1,
-  XVAR_MAX_ACT_SGNL_CUBES = 2,
-  XVAR_MAX_ACT_CUBES = 3,
-  XVAR_LIT_ACTIVITY = 4
-};
-
-enum YvarDecMode {
-  YVAR_RAND = 0,
-  YVAR_TRIV = 1,
-  YVAR_MAX_ACT_CUBES = 2,
-  YVAR_LIT_ACTIVITY3 = 3,
-  YVAR_LIT_ACTIVITY5 = 4
-};
-
 // One node of the search path.
 struct Node {
   int var = 0;        // 1-based variable assigned here
   bool lval = false;  // value of var on the LEFT branch
-  Branch branch = LEFT;
+  Branch branch = LEFT;  // the branch the search is on
   int left_ecube = -1;   // cube found empty on the left branch (or implying cube)
   int right_ecube = -1;  // cube found empty on the right branch
 };
 
 struct VarState {
-  unsigned val : 2;  // 0 false, 1 true, 2 unassigned
-  unsigned xvar : 1;
-  unsigned in_sgnl_array : 1;
+  unsigned val : 2;            // 0 false, 1 true, 2 unassigned
+  unsigned xvar : 1;           // 1 = quantified (X), 0 = free (Y)
+  unsigned in_sgnl_array : 1;  // listed in Sgnl_xvars or Sgnl_yvars
 };
 
 struct CubeInfo {
   CubeState state = ACTIVE;
   CubeType type = INITIAL;
-  unsigned signal : 1;
-  unsigned prim : 1;  // lunsk+: primary signal cube
-  int depth = 0;
+  unsigned signal : 1;  // must be proved redundant (a target or derived from one)
+  unsigned prim : 1;    // lunsk+: primary signal cube
+  int depth = 0;        // depth where it got its signal status; -1 for targets and kept cubes
   CubeInfo() : signal(0), prim(0) {}
 };
 
 // The cube indices of the literal -v (index 0) or v (index 1) of a variable.
 inline int lit_sign_ind(int lit) { return lit > 0 ? 1 : 0; }
 
-class ExQuant {
+// The counters that the statistics print; initialize clears them all.
+struct EngineStats {
+  int64_t num_cnfls = 0;        // conflicts (both)
+  int64_t num_xdecs = 0;        // decisions on X variables (both)
+  int64_t num_ydecs = 0;        // decisions on Y variables (both)
+  int64_t num_resolutions = 0;  // resolutions of cubes (both)
+  int64_t num_dseqs = 0;        // D-sequents derived; kemvo's 'm' limit counts them
+  int64_t num_fwd_blocked_dseqs = 0;  // D-sequents of blocked cubes, found forward (both)
+  int64_t num_bwd_blocked_dseqs = 0;  // D-sequents of blocked cubes, found backward (both)
+  int64_t num_init_blocked_dseqs = 0; // D-sequents of cubes blocked by the initial protection (both)
+  int64_t num_expl_left_dseqs = 0;    // left D-sequents of satisfied cubes built explicitly (both)
+  int64_t num_sat_cube_dseqs = 0;     // D-sequents of satisfied cubes (both)
+  int64_t num_fcube_dseqs = 0;        // D-sequents from a falsified cube (both)
+  int64_t num_nonconfl_nodes = 0;     // nodes that reached BPE: no conflict refuted both branches (both)
+  int64_t num_hybrid_nodes = 0;       // nodes with exactly one branch refuted by an empty cube (both)
+  int64_t num_unsat_sat_dseqs = 0;    // D-sequents joined by join_unsat_sat (both)
+  int64_t num_sat_unsat_dseqs = 0;    // D-sequents joined by join_sat_unsat (both)
+  int64_t num_sat_sat_dseqs = 0;      // D-sequents joined by join_sat_sat (both)
+  int64_t num_res_xvars = 0;    // resolutions of D-sequents on an X branch variable (both)
+  int64_t num_res_yvars = 0;    // the same on a Y branch variable (both)
+  int64_t num_res_xvars1 = 0;   // as num_res_xvars, for right D-sequents without the right literal
+  int64_t num_res_yvars1 = 0;   // as num_res_yvars, for right D-sequents without the right literal
+  int max_num_sgnl_cubes = 0;   // largest num_sgnl_cubes so far (both)
+  int64_t num_rem_bpoints = 0;    // lunsk+: removable boundary points
+  int64_t num_unrem_bpoints = 0;  // lunsk+: unremovable boundary points
+  int64_t num_gen_ycubes = 0;     // lunsk+: clauses added to Sol_cubes
+};
+
+// Owns the whole solver's state. Cube indices are 0-based positions in F;
+// "per variable" vectors are indexed by variable - 1, "per cube" by cube
+// index, "per depth" by search-tree depth. Fields serve both programs
+// unless marked kemvo or lunsk+.
+class ExQuant : public EngineOptions, public EngineStats {
  public:
-  // ---- state (field order as documented for the engine) ----
-  DNF Act_dseqs;
-  std::vector<DNF> Left_dseqs;
-  DNF Sat_vars;
-  DNF Left_red_cubes;
-  std::vector<int> State_lit;
-  std::vector<LitCubeSet> Seqs_to_check0;
-  std::vector<LitCubeSet> Seqs_to_check1;
-  DNF Ping;
-  DNF Ped;
-  AlgState alg_state = DECISION_MAKING;
-  AlgState prev_alg_state = DECISION_MAKING;
-  int yvar_scan_start = 0;
-  bool yvar_mode = false;
-  std::vector<Node> Tree_path;
-  int curr_depth = -1;
-  int empty_cube_index = -1;
-  int bcp_mode = 0;
-  DNF F;
-  std::vector<int> Init_sgnl_cubes;
-  std::vector<int> Sgnl_ycubes;
-  DNF Sgnl_cubes_at_depth;
-  std::vector<int> Sgnl_xvars;
-  std::vector<int> Sgnl_yvars;
-  bool bcp_unsat = false;
-  bool bcp_solved = false;
-  int num_vars = 0;
-  int init_ncubes = 0;
-  int num_assgn_xvars = 0;
-  int num_assgn_yvars = 0;
-  int num_missing_vars = 0;
-  int num_sgnl_yvars = 0;
-  int num_sgnl_xvars = 0;
-  std::vector<int> Xvars;
-  std::vector<int> Yvars;
-  std::vector<int> Act_sgnl_cubes_cnt0;
-  std::vector<int> Act_sgnl_cubes_cnt1;
-  std::vector<int> Impl_queue;
-  std::vector<int> Unit_xcubes;
-  std::vector<int> Unit_ycubes;
-  std::vector<int> Last_cnfl_cubes;
-  DNF Lit_cubes0;
-  DNF Lit_cubes1;
-  std::vector<int> Lit_activity0;
-  std::vector<int> Lit_activity1;
-  DNF Sat_cubes;
-  std::vector<int> Bcp_check_cubes;
-  std::vector<int> Bcp_sgnl_cubes;
-  std::vector<VarState> Var_state;
-  std::vector<int> Assgn_depth;
-  std::vector<int> Red_cube_depth;
-  std::vector<int> Formula_size;
-  std::vector<CubeInfo> Cube_info;
-  std::vector<uint8_t> Noise;
-  int num_act_sgnl_cubes = 0;
-  int num_sgnl_cubes = 0;
-  // Counters are 64-bit: with the default D-sequent limit they outgrow 32 bits.
-  int64_t num_cnfls = 0;
-  int64_t num_xdecs = 0;
-  int64_t num_ydecs = 0;
-  int64_t num_resolutions = 0;
-  int64_t init_ycubes = 0;
-  int64_t num_ycubes = 0;
-  int64_t num_req_ycubes = 0;
-  int64_t max_num_ycubes = -1;
-  int64_t num_dseqs = 0;
-  // statistics counters
-  int64_t num_fwd_blocked_dseqs = 0;
-  int64_t num_bwd_blocked_dseqs = 0;
-  int64_t num_init_blocked_dseqs = 0;
-  int64_t num_expl_left_dseqs = 0;
-  int64_t num_sat_cube_dseqs = 0;
-  int64_t num_fcube_dseqs = 0;
-  int64_t num_nonconfl_nodes = 0;
-  int64_t num_hybrid_nodes = 0;
-  int64_t num_unsat_sat_dseqs = 0;
-  int64_t num_sat_unsat_dseqs = 0;
-  int64_t num_sat_sat_dseqs = 0;
-  int64_t num_res_xvars = 0;
-  int64_t num_res_yvars = 0;
-  int64_t num_res_xvars1 = 0;
-  int64_t num_res_yvars1 = 0;
-  int max_num_sgnl_cubes = 0;
-  bool verbose = false;
-  bool check_sgnl_ycube = false;
-  bool only_check_sgnl_ycube = false;
-  bool init_prot_phase = false;
-  bool ignore_wrong_yvars = false;
-  XvarDecMode xvar_dec_mode = XVAR_RAND;
-  YvarDecMode yvar_dec_mode = YVAR_RAND;
-  int64_t seed_value = 0;
-  int64_t max_num_dseqs = 0;
-  int Time_limit = 0;
-  bool prepr_mode = false;
-  bool prepr_bcp = false;
-  bool prepr_red = false;
-  bool keep_noise = false;
-  int64_t start_gcount = -1;
-  int64_t range_gcount = -1;
-  std::string out_root;
-  // Cubes that preprocessing reduced to free variables (or shrank by a
+  // ---- the formula and the problem ----
+  DNF F;                                // every cube: the input clauses first, then derived ones
+  int num_vars = 0;                     // variables 1..num_vars (the DIMACS header)
+  int init_ncubes = 0;                  // number of cubes of the input formula
+  std::vector<int> Init_sgnl_cubes;     // cube indices of the target clauses
+  std::vector<int> Sgnl_ycubes;         // kemvo: target clauses that are Y-cubes, set aside ('r')
+  // kemvo: cubes that preprocessing reduced to free variables (or shrank by a
   // target-forced assignment): they must stay in the result like Sgnl_ycubes.
   std::vector<int> Prepr_ycubes;
-  // Reused storage of the D-sequent a join or a blocked cube is building.
-  CUBE Dseq_buf;
+  std::vector<int> Xvars;               // 1-based X variables that occur in F
+  std::vector<int> Yvars;               // 1-based free variables (root.txt); then those in F
+  int num_missing_vars = 0;             // variables in no cube of F
+  bool bcp_unsat = false;               // kemvo: preprocessing found a conflict
+  bool bcp_solved = false;              // kemvo: preprocessing left no target clause
+  std::vector<CubeInfo> Cube_info;      // per cube: state, type, signal flags
+  std::vector<uint8_t> Noise;           // per cube: 1 = may be left out of the result
+  DNF Lit_cubes0;                       // per variable: cube indices of the cubes with -v
+  DNF Lit_cubes1;                       // per variable: cube indices of the cubes with v
+  std::vector<int> Lit_activity0;       // per variable: activity of -v
+  std::vector<int> Lit_activity1;       // per variable: activity of v
+  int64_t init_ycubes = 0;             // Y-cubes of the input formula
+  int64_t num_ycubes = 0;               // Y-cubes of F
+  int64_t num_req_ycubes = 0;          // Y-cubes counted against kemvo's 'e' limit
 
-  // ---- state of the SAT-assisted program only ----
-  std::vector<int> Target_cubes;
-  std::deque<int> Prim_sgnl_cubes;
-  std::set<int> New_prim_cubes;
-  DNF Sol_cubes;
-  Msolver *Fslvr = nullptr;
-  std::vector<char> Is_xvar;
-  std::deque<int> Yas;
-  int64_t num_rem_bpoints = 0;
-  int64_t num_unrem_bpoints = 0;
-  int64_t num_gen_ycubes = 0;
-  int64_t max_gen_ycubes = -1;
-  int64_t max_gcount = -1;
+  // ---- the search ----
+  AlgState alg_state = DECISION_MAKING;       // state of the search loop
+  AlgState prev_alg_state = DECISION_MAKING;  // state before the last transition
+  bool yvar_mode = false;                     // decisions on Y variables (else on X)
+  int yvar_scan_start = 0;                    // 0-based position in Yvars of the last scan
+  std::vector<Node> Tree_path;                // per depth: the node of the search path
+  int curr_depth = -1;                        // depth of the last node, -1 = empty path
+  std::vector<VarState> Var_state;            // per variable: value and kind
+  std::vector<int> Assgn_depth;               // per variable: depth of its node, -1 = none
+  std::vector<int> Formula_size;              // per variable: size of F when its node was made
+  int num_assgn_xvars = 0;                    // assigned X variables
+  int num_assgn_yvars = 0;                    // assigned Y variables
+  std::vector<int> Impl_queue;      // pairs (cube index or -1, literal) to propagate; last pair first
+  int bcp_mode = 0;                 // 0..3: how propagation takes the first entry of Impl_queue
+  int empty_cube_index = -1;        // cube found empty by the last propagation step
+  std::vector<int> Unit_xcubes;     // cube indices of unit X-cubes
+  std::vector<int> Unit_ycubes;     // cube indices of unit Y-cubes
+  std::vector<int> Last_cnfl_cubes; // recently derived cubes, searched for unit cubes
+  DNF Sat_cubes;                    // per depth: cubes satisfied by the assignment there
+  std::vector<int> Bcp_check_cubes; // cubes to examine for new redundant cubes after propagation
+
+  // ---- D-sequents ----
+  DNF Act_dseqs;                     // per cube: literals of its current D-sequent
+  std::vector<DNF> Left_dseqs;       // per cube: D-sequents built on left branches
+  DNF Sat_vars;                      // per cube: the 1-based branch variable of each left D-sequent
+  DNF Left_red_cubes;                // per depth: cubes collected by form_left_red_cubes
+  std::vector<int> State_lit;        // per cube: satisfying or branch literal, 0 = by resolution
+  std::vector<int> Red_cube_depth;   // per cube: depth where it became redundant or satisfied, -1 = none
+  std::vector<LitCubeSet> Seqs_to_check0;  // per variable: cubes whose D-sequent holds -v
+  std::vector<LitCubeSet> Seqs_to_check1;  // per variable: cubes whose D-sequent holds v
+  CUBE Dseq_buf;                     // reused storage of the D-sequent a join or a blocked cube is building
+
+  // ---- signal cubes and protection ----
+  int num_act_sgnl_cubes = 0;              // active signal cubes; 0 = every target is done
+  int num_sgnl_cubes = 0;                  // signal cubes
+  DNF Sgnl_cubes_at_depth;                 // per depth: cubes that got signal status there
+  std::vector<int> Sgnl_xvars;             // 1-based X variables of active signal cubes (-1 = dead)
+  std::vector<int> Sgnl_yvars;             // 1-based Y variables of active signal cubes (-1 = dead)
+  int num_sgnl_xvars = 0;                  // live entries of Sgnl_xvars
+  int num_sgnl_yvars = 0;                  // live entries of Sgnl_yvars
+  std::vector<int> Act_sgnl_cubes_cnt0;    // per variable: active signal cubes with -v
+  std::vector<int> Act_sgnl_cubes_cnt1;    // per variable: active signal cubes with v
+  std::vector<int> Bcp_sgnl_cubes;         // signal cubes met in propagation, to confirm
+  DNF Ping;                                // per cube, per literal position: protecting cube, -1 = none
+  DNF Ped;                                 // per cube: pairs (cube, position) that it protects
+  bool init_prot_phase = true;             // until the initial protection is assigned
+
+  // ---- lunsk+ only ----
+  std::vector<int> Target_cubes;      // target clauses as read from root.clauses
+  std::deque<int> Prim_sgnl_cubes;    // targets still to prove, taken from the back
+  std::set<int> New_prim_cubes;       // primary cubes derived since the queue was last fed
+  DNF Sol_cubes;                      // the result: implied clauses over the free variables
+  SolverPtr Fslvr;                    // solver over all of F and Sol_cubes
+  std::vector<char> Is_xvar;          // per variable: 1 = quantified
+  std::deque<int> Yas;                // free-variable literals of the current boundary point
 
   // ---- engine state (init.cpp, state.cpp) ----
+  // Restores every option's default and the flags a run starts with.
   void init_solver_state();
   Node &curr_node();
   Node &var_node(int var_ind);
@@ -215,6 +192,8 @@ class ExQuant {
   int distance(const CUBE &C1, const CUBE &C2);
   bool is_xvar(int var) const { return Var_state[var - 1].xvar == 1; }
   bool assigned(int var) const { return Var_state[var - 1].val < 2; }
+  // NONE for an empty cube, X_CUBE when any variable is quantified, else Y_CUBE.
+  CubeType cube_type(const CUBE &C) const;
   // Occurrence list of a literal.
   std::vector<int> &lit_cubes(int lit) { return lit > 0 ? Lit_cubes1[lit - 1] : Lit_cubes0[-lit - 1]; }
   // Cubes whose D-sequent contains a literal.
@@ -363,7 +342,6 @@ class ExQuant {
   void recover_sat_media_cubes();
   void set_correct_cube_state(int cube_ind);
   void set_new_sgnl_cube(int cube_ind, int depth);
-  int count_sgnl_cubes(const std::vector<int> &cubes);
 
   // ---- cube protection (protect.cpp) ----
   bool assgn_init_prot_cubes();
@@ -379,6 +357,9 @@ class ExQuant {
   void find_new_protection1(std::vector<int> &W, int prot);
   bool recover_protection(int cube_ind, int depth, int &lit, int &red_depth);
   void confirm_active_cubes1(const std::vector<int> &cubes, std::vector<int> &R, int depth);
+  // An active signal cube whose protection cannot be recovered at depth is
+  // blocked: it becomes redundant and joins R.
+  void confirm_cube(int cube_ind, int depth, std::vector<int> &R);
   // Makes an active signal cube redundant as blocked at lit, from red_depth on.
   void make_blocked_cube_red(int cube_ind, int lit, int red_depth);
 
@@ -417,20 +398,16 @@ class ExQuant {
   void print_ping_row(int cube_ind);
   void print_var_state(int var);
 
-  // ---- kemvo front end (dseq_program/) ----
-  void read_parameters(int argc, char **argv);
+  // ---- kemvo front end (dseq_program/; its option parser is kemvo.h's) ----
   void print_descr();
   bool check_init_sgnl_cubes();
   void rem_sgnl_ycubes();
   void check_yvars();
   void rem_wrong_yvars();
-  // Stops on an empty target list or an index outside F; drops repeats.
-  void check_target_indices(const std::string &path);
   int proc_unit_X_cubes(DNF &H);
 
-  // ---- SAT-assisted program (sat_program/) ----
-  // The driver (read_parameters is declared with kemvo's front end: each
-  // program links its own definition).
+  // ---- SAT-assisted program (sat_program/; its option parser is lunsk.h's) ----
+  // The driver.
   void print_header();
   void read_input(const std::string &root);
   bool lunsk_plus();

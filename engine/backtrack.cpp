@@ -5,6 +5,14 @@
 
 #include "engine/ExQuant.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const SiteLine kEmptyPathLine = {217, 230};
+const SiteLine kLeftDseqLine = {233, 240};
+const SiteLine kActivePartnerLine = {71, 80};
+const SiteLine kUnsatSgnlCubeLine = {153, 160};
+const SiteLine kUnsatYcubeLine = {37, 40};
+const SiteLine kEarlyActiveLine = {154, 160};
+
 // The right branch of a node is over: media cubes satisfied there become
 // active again and the variable is freed; the node waits for BPE.
 static AlgState end_right_branch(ExQuant &q, Node &n) {
@@ -37,7 +45,7 @@ AlgState ExQuant::backtrack_state_xvar() {
 
 AlgState ExQuant::backtrack_state_yvar() {
   if (curr_depth < 0)
-    failure_report("ebacktrack", in_lunsk() ? 230 : 217,
+    failure_report("ebacktrack", kEmptyPathLine,
                    [&] { printf("curr_depth = %d\n", curr_depth); });
   Node &n = curr_node();
   if (n.branch == RIGHT) return end_right_branch(*this, n);
@@ -75,7 +83,7 @@ void ExQuant::form_left_red_cubes(Node &n, std::vector<int> &others) {
       continue;
     }
     if (!contains_var(Act_dseqs[cube_ind], n.var))
-      failure_report("f1lip_var", in_lunsk() ? 240 : 233, [&] {
+      failure_report("f1lip_var", kLeftDseqLine, [&] {
         if (!in_lunsk()) printf("assertion failure\n");
         printf("sequent of cube %d is in Seqs_to_check[%d]\n", cube_ind, n.var - 1);
         printf("but D-sequent: ");
@@ -95,7 +103,7 @@ void ExQuant::recover_active_cubes1(std::vector<int> &cubes, const std::vector<i
   for (int cube_ind : cubes) {
     assert(Cube_info[cube_ind].signal);
     if (Cube_info[cube_ind].state == ACTIVE)
-      failure_report("ebacktrack", in_lunsk() ? 80 : 71, [&] {
+      failure_report("ebacktrack", kActivePartnerLine, [&] {
         if (!in_lunsk()) printf("assertion failure!!\n");
         printf("gcount = %ld\n", static_cast<long>(gcount));
         printf("cube number %d is active\n", cube_ind);
@@ -117,7 +125,7 @@ void ExQuant::recover_sat_sgnl_cubes(std::vector<int> &cubes) {
   for (int c : cubes) {
     if (!Cube_info[c].signal) continue;
     if (Cube_info[c].state != SATISFIED)
-      failure_report("ebacktrack", in_lunsk() ? 160 : 153, [&] {
+      failure_report("ebacktrack", kUnsatSgnlCubeLine, [&] {
         if (!in_lunsk()) printf("assertion failure\n");
         printf("cube %d is not in state SATISFIED\n", c);
         print_cube_state(c, true);
@@ -139,7 +147,7 @@ void ExQuant::update_sat_ycubes(std::vector<int> &cubes) {
   for (int c : cubes) {
     if (Cube_info[c].type != Y_CUBE) continue;
     if (Cube_info[c].state != SATISFIED)
-      failure_report("f1lip_var", in_lunsk() ? 40 : 37, [&] {
+      failure_report("f1lip_var", kUnsatYcubeLine, [&] {
         if (!in_lunsk()) printf("assertion failure\n");
         print_cube_state(c, true);
       });
@@ -166,13 +174,8 @@ void ExQuant::flip_branch(Node &n) {
 }
 
 void ExQuant::confirm_active_cubes(const std::vector<int> &cubes, std::vector<int> &out, int depth) {
-  for (int c : cubes) {
-    if (Cube_info[c].state != ACTIVE || !Cube_info[c].signal) continue;
-    int lit = 0, red_depth = 0;
-    if (recover_protection(c, depth, lit, red_depth)) continue;
-    make_blocked_cube_red(c, lit, red_depth);
-    out.push_back(c);
-  }
+  for (int c : cubes)
+    if (Cube_info[c].state == ACTIVE && Cube_info[c].signal) confirm_cube(c, depth, out);
 }
 
 AlgState ExQuant::bpe_state(std::vector<int> &restored) {
@@ -222,7 +225,7 @@ void ExQuant::new_late_cubes(Node &n, const std::vector<int> &restored, std::vec
   for (int c : restored) {
     if (!Cube_info[c].signal || Cube_info[c].state != ACTIVE) continue;
     if (c < t)
-      failure_report("b0pe", in_lunsk() ? 160 : 154,
+      failure_report("b0pe", kEarlyActiveLine,
                      [&] { printf("a non-late cube  %d is active\n", c); });
     out.push_back(c);
   }

@@ -5,6 +5,12 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "formula/dimacs.h"
+
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const int kNoLeftEcubeLine = 83;
+const int kUnassignedVarLine = 229;
+const SiteLine kBadJumpLine = {48, 56};
 
 // Folds one cube used to build a conflict cube into the flags of the result:
 // the shallowest signal depth, whether every source is noise, and (lunsk+)
@@ -17,11 +23,6 @@ static void fold_cube_flags(const ExQuant &q, int cube_ind, int &sgnl_cube_depth
   if (info.prim) prim = true;
 }
 
-static void print_int_list(const std::vector<int> &list) {
-  for (int x : list) printf("%d ", x);
-  printf("\n");
-}
-
 [[noreturn]] static void report_unassigned_var(ExQuant &q, const CUBE &E, int var) {
   auto details = [&] {
     printf("variable %d is not assigned\n", var);
@@ -31,10 +32,7 @@ static void print_int_list(const std::vector<int> &list) {
     q.print_cube1(E, true);
     q.print_Assgns_cut(E);
   };
-  if (in_lunsk()) failure_report("g1en_cnfl_cube", 229, details);
-  printf("fnd_ecube_dpth: assertion failure\n");
-  details();
-  exit(1);
+  lunsk_report_else_plain("g1en_cnfl_cube", kUnassignedVarLine, "fnd_ecube_dpth: assertion failure\n", details);
 }
 
 [[noreturn]] static void report_no_left_ecube(const Node &n, int depth, int confl_jump_depth,
@@ -45,10 +43,8 @@ static void print_int_list(const std::vector<int> &list) {
     printf("confl_jump_depth = %d\n", confl_jump_depth);
     printf("empty_cube_depth %d\n", ecube_depth);
   };
-  if (in_lunsk()) failure_report("g1en_cnfl_cube", 83, details);
-  printf("bcp_cnfl_state: assertion n.left_ecube >= 0 failed\n");
-  details();
-  exit(1);
+  lunsk_report_else_plain("g1en_cnfl_cube", kNoLeftEcubeLine, "bcp_cnfl_state: assertion n.left_ecube >= 0 failed\n",
+                          details);
 }
 
 // The jump must go above the current node: a conflict cube whose deepest
@@ -59,14 +55,14 @@ static void print_int_list(const std::vector<int> &list) {
     printf("explanation: curr_depth <= confl_jump_depth\n");
     printf("curr_depth = %d, confl_jump_depth = %d\n", q.curr_depth, confl_jump_depth);
     printf("Unit_ycubes-> ");
-    print_int_list(q.Unit_ycubes);
+    print_int_list(q.Unit_ycubes, true);
+    printf("\n");
     printf("E-> ");
     q.print_cube1(E, true);
     q.print_Assgns_cut(E);
     q.print_var_mode(0);
   };
-  if (in_lunsk()) failure_report("bc1p_cnfl", 56, details);
-  failure_report("bc1p_cnfl", 48, details);
+  failure_report("bc1p_cnfl", kBadJumpLine, details);
 }
 
 int ExQuant::fnd_ecube_dpth(const CUBE &E) {
@@ -177,13 +173,6 @@ AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
 
 // ---- the records of a new cube ----
 
-static CubeType cube_type(const ExQuant &q, const CUBE &C) {
-  if (C.empty()) return NONE;
-  for (int lit : C)
-    if (q.is_xvar(abs(lit))) return X_CUBE;
-  return Y_CUBE;
-}
-
 // A derived cube has to be proved redundant (is a signal cube) wherever the
 // shallowest signal cube it came from is one; Y-cubes go to the result.
 static void give_sgnl_status(ExQuant &q, CubeInfo &info, int cube_ind, int sgnl_cube_depth) {
@@ -213,7 +202,7 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
   CubeInfo info;
   info.state = ACTIVE;
   info.depth = sgnl_cube_depth;
-  info.type = cube_type(*this, F[k]);
+  info.type = cube_type(F[k]);
   if (info.type == Y_CUBE) {
     num_ycubes++;
     if (!noise) num_req_ycubes++;

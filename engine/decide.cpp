@@ -8,6 +8,16 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const int kActSgnlLeftLine = 44;
+const int kNoXvarLine = 81;
+const SiteLine kNoYvarLine = {72, 57};
+const SiteLine kBpeLine = {33, 37};
+const int kNoActSgnlCubeLine = 157;
+const int kNoPropagLitLine = 57;
+const int kXvarModeLine = 51;
+const int kYvarModeLine = 83;
+
 namespace {
 
 // Scan bounds of the activity heuristics: further candidates in a row that
@@ -153,7 +163,7 @@ AlgState end_xvar_side(ExQuant &q) {
     assert(q.num_act_sgnl_cubes == 0);
     return q.curr_depth < 0 ? FINISH : BACKTRACKING;
   }
-  if (q.num_act_sgnl_cubes != 0) failure_report("d1ec_making", 44);
+  if (q.num_act_sgnl_cubes != 0) failure_report("d1ec_making", kActSgnlLeftLine);
   if (q.num_assgn_xvars > 0) return BACKTRACKING;
   if (q.verbose) {
     printf("dec_making: here\n");
@@ -163,26 +173,23 @@ AlgState end_xvar_side(ExQuant &q) {
 }
 
 [[noreturn]] void report_no_xvar_assgn(ExQuant &q, int assgn) {
-  if (in_lunsk()) {
-    failure_report("d1ec_making", 81, [&] {
-      printf("assignment %d is returned\n", assgn);
+  lunsk_report_else_plain("d1ec_making", kNoXvarLine, "dec_making_state:: assertion (assgn !=0) failed!!\n", [&] {
+    printf("assignment %d is returned\n", assgn);
+    if (in_lunsk()) {
       printf("num_assgn_yvars = %d\n", q.num_assgn_yvars);
       printf("num_assgn_xvars = %d\n", q.num_assgn_xvars);
-      printf("num_act_sgnl_cubes = %d\n", q.num_act_sgnl_cubes);
-      printf("num_sgnl_xvars = %d\n", q.num_sgnl_xvars);
+    }
+    printf("num_act_sgnl_cubes = %d\n", q.num_act_sgnl_cubes);
+    printf("num_sgnl_xvars = %d\n", q.num_sgnl_xvars);
+    if (in_lunsk()) {
       q.print_cube_state(10, false);
       q.print_ping();
-    });
-  }
-  puts("dec_making_state:: assertion (assgn !=0) failed!!");
-  printf("assignment %d is returned\n", assgn);
-  printf("num_act_sgnl_cubes = %d\n", q.num_act_sgnl_cubes);
-  printf("num_sgnl_xvars = %d\n", q.num_sgnl_xvars);
-  exit(1);
+    }
+  });
 }
 
 [[noreturn]] void report_no_yvar_assgn(ExQuant &q) {
-  failure_report(in_lunsk() ? "d2ec_making" : "d3ec_making", in_lunsk() ? 57 : 72, [&] {
+  failure_report(in_lunsk() ? "d2ec_making" : "d3ec_making", kNoYvarLine, [&] {
     if (!in_lunsk()) puts("assertion (assgn != 0) failed!!!");
     if (q.Tree_path.size() < 3) q.print_tree_path();
     printf("num_sgnl_yvars = %d\n", q.num_sgnl_yvars);
@@ -196,9 +203,7 @@ AlgState end_xvar_side(ExQuant &q) {
 
 void print_mode_name(int mode, const char *const names[5], int report_line) {
   if (mode < 0 || mode > 4) {
-    if (in_lunsk()) failure_report("s1tat", report_line, [] { printf("wrong mode!!\n"); });
-    puts("wrong mode!!");
-    exit(1);
+    lunsk_report_else_plain("s1tat", report_line, nullptr, [] { printf("wrong mode!!\n"); });
   }
   puts(names[mode]);
 }
@@ -333,7 +338,7 @@ void ExQuant::update_var_mode() {
   }
   if (curr_depth == -1 || alg_state == BPE || is_xvar(curr_node().var)) return;
   // The search stands on a Y node while the X side is not done.
-  failure_report("b1pe", in_lunsk() ? 37 : 33, [this] {
+  failure_report("b1pe", kBpeLine, [this] {
     if (!in_lunsk()) printf("assertion failure\n");
     printf("gcount = %ld\n", static_cast<long>(gcount));
     print_alg_state(false);
@@ -354,14 +359,14 @@ int ExQuant::active_cube_count(const std::vector<int> &cubes) {
 void ExQuant::print_xvar_dec_mode() {
   static const char *const names[5] = {"XVAR_RAND", "XVAR_TRIV", "XVAR_MAX_ACT_SGNL_CUBES",
                                        "XVAR_MAX_ACT_CUBES", "XVAR_LIT_ACTIVITY"};
-  print_mode_name(xvar_dec_mode, names, 51);
+  print_mode_name(xvar_dec_mode, names, kXvarModeLine);
 }
 
 void ExQuant::print_yvar_dec_mode() {
   static const char *const names[5] = {"YVAR_RAND", "YVAR_TRIV", "YVAR_MAX_ACT_CUBES", "YVAR_LIT_ACTIVITY3",
                                        "YVAR_LIT_ACTIVITY5"};
   puts(in_lunsk() ? "decision making mode of Y-variables: " : "decision making mode for Y-variables: ");
-  print_mode_name(yvar_dec_mode, names, 83);
+  print_mode_name(yvar_dec_mode, names, kYvarModeLine);
 }
 
 int ExQuant::find_bp_assgn() {
@@ -371,7 +376,7 @@ int ExQuant::find_bp_assgn() {
     // The point's value reaches the engine as the complement literal.
     if (!assigned(abs(lit))) return -lit;
   }
-  failure_report("d3ec_making", 157);
+  failure_report("d3ec_making", kNoActSgnlCubeLine);
 }
 
 int ExQuant::find_max_propag() {
@@ -389,7 +394,7 @@ int ExQuant::find_max_propag() {
     }
   }
   if (best_lit == 0)
-    failure_report("d3ec_making", 57, [&] {
+    failure_report("d3ec_making", kNoPropagLitLine, [&] {
       print_cube1(F[cube_ind], true);
       print_Assgns_cut(F[cube_ind]);
     });

@@ -8,6 +8,11 @@
 #include "engine/ExQuant.h"
 #include "engine/clash_base.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const int kStaleSeqLine = 133;
+const int kResSeqsLine = 67;
+const int kResCubesLine = 59;
+
 // Index of a literal in the literal marker tables: -v at v-1, v at num_vars+v-1.
 static int lit_mark_index(int lit, int num_vars) { return lit < 0 ? -lit - 1 : num_vars + lit - 1; }
 
@@ -133,7 +138,7 @@ void ExQuant::seq_gen_red_cube2(CUBE &out, int cube_ind, int lit) {
     } else {
       // An active partner leaves the cube unblocked: a D-sequent built
       // without it would be unjustified.
-      failure_report("g2en_seqs", 133, [&] { print_cube_state(p, true); });
+      failure_report("g2en_seqs", kStaleSeqLine, [&] { print_cube_state(p, true); });
     }
   }
   hash_table_lits.done_using();
@@ -204,9 +209,9 @@ bool ExQuant::resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit) {
       printf("F.size() = %d, init_ncubes = %d\n", (int) F.size(), init_ncubes);
     };
     if (in_lunsk())
-      failure_report("r4es_seqs", 67, details);
+      failure_report("r4es_seqs", kResSeqsLine, details);
     else
-      failure_report("r1es_cubes", 59, details);
+      failure_report("r1es_cubes", kResCubesLine, details);
   }
   // A2 is not marked while it is copied: a repetition inside it stays.
   for (int b : A2)

@@ -5,6 +5,11 @@
 
 #include "engine/ExQuant.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const int kNoTargetLine = 57;
+const int kVarRangeLine = 106;
+const int kSgnlVarsLine = 88;
+
 // The arrays of signal variables are compacted only when they are long and
 // more than half dead, so that removing a variable stays O(1) amortized.
 static bool worth_squeezing(const std::vector<int> &Vars, int num_live) {
@@ -24,14 +29,7 @@ static int count_signal_cubes(const ExQuant &q, const std::vector<int> &cubes) {
 static void classify_cubes(ExQuant &q) {
   q.num_ycubes = 0;
   for (size_t i = 0; i < q.F.size(); i++) {
-    CubeType type = Y_CUBE;
-    if (q.F[i].empty()) type = NONE;
-    for (int lit : q.F[i]) {
-      if (q.is_xvar(abs(lit))) {
-        type = X_CUBE;
-        break;
-      }
-    }
+    const CubeType type = q.cube_type(q.F[i]);
     q.Cube_info[i].type = type;
     if (type == Y_CUBE) q.num_ycubes++;
   }
@@ -67,15 +65,6 @@ static void mark_prim_cubes(ExQuant &q) {
     check_cube_index(q, cube_ind);
     q.Cube_info[cube_ind].prim = 1;
   }
-}
-
-static void reset_statistics(ExQuant &q) {
-  q.num_cnfls = q.num_xdecs = q.num_ydecs = q.num_resolutions = 0;
-  q.num_fwd_blocked_dseqs = q.num_bwd_blocked_dseqs = q.num_init_blocked_dseqs = 0;
-  q.num_expl_left_dseqs = q.num_sat_cube_dseqs = q.num_fcube_dseqs = 0;
-  q.num_nonconfl_nodes = q.num_hybrid_nodes = 0;
-  q.num_unsat_sat_dseqs = q.num_sat_unsat_dseqs = q.num_sat_sat_dseqs = 0;
-  q.num_res_xvars = q.num_res_yvars = q.num_res_xvars1 = q.num_res_yvars1 = 0;
 }
 
 static void size_per_variable(ExQuant &q) {
@@ -130,9 +119,9 @@ void ExQuant::initialize() {
   classify_cubes(*this);
   num_req_ycubes = init_ycubes = num_ycubes;
   if (in_lunsk())
-    printf("the number of initial ycubes is  %d\n", static_cast<int>(num_ycubes));
+    printf("the number of initial ycubes is  %ld\n", static_cast<long>(num_ycubes));
   else
-    printf("the number of initial Y-cubes is  %d\n", static_cast<int>(num_ycubes));
+    printf("the number of initial Y-cubes is  %ld\n", static_cast<long>(num_ycubes));
 
   size_per_cube(*this);
   Left_red_cubes.assign(n, {});
@@ -141,7 +130,7 @@ void ExQuant::initialize() {
   Seqs_to_check1.assign(n, LitCubeSet());
 
   if (Init_sgnl_cubes.empty()) {
-    failure_report("i1nit", 57, [&] {
+    failure_report("i1nit", kNoTargetLine, [&] {
       if (prepr_mode) printf("prepr_mode is on\n");
     });
   }
@@ -149,11 +138,10 @@ void ExQuant::initialize() {
   set_init_counts();
 
   num_assgn_xvars = num_assgn_yvars = 0;
-  num_dseqs = 0;
   yvar_mode = true;
   num_sgnl_xvars = static_cast<int>(Sgnl_xvars.size());
   num_sgnl_yvars = static_cast<int>(Sgnl_yvars.size());
-  reset_statistics(*this);
+  static_cast<EngineStats &>(*this) = EngineStats();
   form_unit_ycube_queue();
 
   Ping.resize(m);
@@ -168,7 +156,7 @@ void ExQuant::form_Xvars_Yvars() {
   for (int v : Yvars) {
     const int var_ind = v - 1;
     assert(var_ind >= 0);
-    if (in_lunsk() && var_ind >= num_vars) failure_report("i3nit", 106);
+    if (in_lunsk() && var_ind >= num_vars) failure_report("i3nit", kVarRangeLine);
     assert(var_ind < num_vars);
     if (occurs_in_no_cube(*this, var_ind)) continue;
     Yvars[kept++] = v;
@@ -225,7 +213,7 @@ void ExQuant::add_yvar_to_array(int var_ind) {
 
 void ExQuant::rem_yvar_from_array(int var_ind) {
   if (!Var_state[var_ind].in_sgnl_array) {
-    failure_report("s1gnl_vars", 88, [&] {
+    failure_report("s1gnl_vars", kSgnlVarsLine, [&] {
       if (in_lunsk()) {
         print_var(var_ind, false);
         printf("\n");

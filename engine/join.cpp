@@ -7,6 +7,14 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const SiteLine kUnsatSatResLine = {85, 90};
+const SiteLine kUnsatSatLitLine = {106, 110};
+const SiteLine kSatUnsatLeftLine = {79, 85};
+const SiteLine kLateCubeLine = {269, 275};
+const SiteLine kSatSatLine = {162, 170};
+const int kSatUnsatRightLine = 130;
+
 // One resolution on the branch variable, counted by the kind of variable;
 // full is false for a right D-sequent that lacked the right literal.
 static void count_branch_res(ExQuant &q, int var, bool full) {
@@ -35,7 +43,7 @@ static void end_join(ExQuant &q, Node &n, std::vector<int> &left) {
 static void print_gcount() { printf("gcount = %ld\n", static_cast<long>(gcount)); }
 
 // A D-sequent that should contain the branch literal lit does not.
-[[noreturn]] static void report_missing_lit(ExQuant &q, const char *src, int line, int lit,
+[[noreturn]] static void report_missing_lit(ExQuant &q, const char *src, SiteLine line, int lit,
                                             int cube_ind, bool cant_find_wording) {
   failure_report(src, line, [&] {
     if (!in_lunsk()) printf("assertion failure\n");
@@ -86,11 +94,11 @@ void ExQuant::join_unsat_sat(Node &n) {
     D.clear();
     if (hash_table_cubes.marked(s)) {
       if (!quick_res(D, Act_dseqs[s], R))
-        report_missing_lit(*this, "j1oin_unsat_sat", in_lunsk() ? 90 : 85, R, s, !in_lunsk());
+        report_missing_lit(*this, "j1oin_unsat_sat", kUnsatSatResLine, R, s, !in_lunsk());
       num_sat_cube_dseqs++;
     } else {
       if (!contains_lit(Act_dseqs[s], R))
-        failure_report("j1oin_unsat_sat", in_lunsk() ? 110 : 106, [&] {
+        failure_report("j1oin_unsat_sat", kUnsatSatLitLine, [&] {
           if (!in_lunsk()) printf("assertion failure!!!\n");
           printf("active sequent for cube %d: ", s);
           print_dseq2(Act_dseqs[s], s);
@@ -130,7 +138,7 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
     bool scores = true;
     if (hash_table_cubes.marked(cube_ind)) {
       if (redundant)
-        failure_report("j2oin_sat_unsat", in_lunsk() ? 85 : 79, [&] {
+        failure_report("j2oin_sat_unsat", kSatUnsatLeftLine, [&] {
           if (!in_lunsk()) printf("assertion failure!!\n");
           printf("cube_ind = %d is redundant\n", cube_ind);
           print_gcount();
@@ -147,10 +155,8 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
           print_dseq2(A, cube_ind);
           printf("does not contain literal %d\n", L);
         };
-        if (in_lunsk()) failure_report("j2oin_sat_unsat", 130, lines);
-        printf("res_sequents_right_ecube: assertion failure!!\n");
-        lines();
-        exit(1);
+        lunsk_report_else_plain("j2oin_sat_unsat", kSatUnsatRightLine, "res_sequents_right_ecube: assertion failure!!\n",
+                                lines);
       }
       bool ok = resolve(D, A, E, L);
       assert(ok);
@@ -216,7 +222,7 @@ void ExQuant::rem_old_left_dseqs(int cube_ind, int var) {
   int top = static_cast<int>(vars.size()) - 1;
   while (top >= 0 && vars[top] != var) top--;
   if (top < 0)
-    failure_report("j2oin_sat_unsat", in_lunsk() ? 275 : 269, [&] {
+    failure_report("j2oin_sat_unsat", kLateCubeLine, [&] {
       if (in_lunsk()) {
         printf("no left sequent for cube %d contains variable %d\n", cube_ind, var);
         printf("Here are all left sequents for cube %d: \n", cube_ind);
@@ -262,12 +268,12 @@ void ExQuant::proc_late_cubes(Node &n, const std::vector<int> &cubes) {
   for (int c : cubes) {
     D.clear();
     if (!quick_res(D, Act_dseqs[c], R))
-      report_missing_lit(*this, "j3oin_sat_sat", in_lunsk() ? 170 : 162, R, c, false);
+      report_missing_lit(*this, "j3oin_sat_sat", kSatSatLine, R, c, false);
     install_joined(*this, c, D, true, false);
   }
   const int64_t processed = static_cast<int64_t>(cubes.size());
   if (n.right_ecube < 0) {
-    if (n.left_ecube != -1) assert(false);
+    assert(n.left_ecube == -1);
     num_sat_sat_dseqs += processed;
   } else {
     num_sat_unsat_dseqs += processed;

@@ -33,8 +33,8 @@ static void trace_step(ExQuant &q) {
 static bool limit_reached(ExQuant &q, int64_t g) {
   if (!in_lunsk() && q.max_num_dseqs < q.num_dseqs) return true;
   if (q.max_num_ycubes >= 0 && q.max_num_ycubes < q.num_req_ycubes - q.init_ycubes) {
-    printf("num_ycubes = %d, init_ycubes = %d\n", static_cast<int>(q.num_ycubes),
-           static_cast<int>(q.init_ycubes));
+    printf("num_ycubes = %ld, init_ycubes = %ld\n", static_cast<long>(q.num_ycubes),
+           static_cast<long>(q.init_ycubes));
     return true;
   }
   if (g % 256 == 255) {

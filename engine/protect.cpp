@@ -11,6 +11,9 @@
 #include "engine/clash_base.h"
 #include "formula/dimacs.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const SiteLine kPingLine = {109, 141};
+
 // Records the D-sequent A of a cube found blocked at lit and makes it redundant.
 static void install_blocked_dseq(ExQuant &q, int cube_ind, int lit, const CUBE &A, int red_depth) {
   q.num_fwd_blocked_dseqs++;
@@ -54,6 +57,8 @@ void ExQuant::update_prot_cube_info(int cube_ind, int pos, int prot) {
   Ping[cube_ind][pos] = prot;
   Ped[prot].push_back(cube_ind);
   Ped[prot].push_back(pos);
+  // Short lists are left alone: the test for repeats walks every partner of
+  // prot, which only pays once Ped holds more than ten pairs.
   if (Ped[prot].size() >= 21) squeeze_Ped(prot);
 }
 
@@ -201,7 +206,7 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   if (!Cube_info[cube_ind].signal) return true;
   const CUBE &C = F[cube_ind];
   if (Ping[cube_ind].size() != C.size()) {
-    failure_report("f1lip_var", in_lunsk() ? 141 : 109, [&] {
+    failure_report("f1lip_var", kPingLine, [&] {
       if (!in_lunsk()) printf("assertion failure\n");
       printf("Wrong Ping[%d] for cube F[%d]\n", cube_ind, cube_ind);
       printf("C-> ");
@@ -239,11 +244,13 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
 }
 
 void ExQuant::confirm_active_cubes1(const std::vector<int> &cubes, std::vector<int> &R, int depth) {
-  for (int c : cubes) {
-    if (Cube_info[c].state != ACTIVE || !Cube_info[c].signal || hash_table_cubes1.marked(c)) continue;
-    int lit = 0, red_depth = 0;
-    if (recover_protection(c, depth, lit, red_depth)) continue;
-    make_blocked_cube_red(c, lit, red_depth);
-    R.push_back(c);
-  }
+  for (int c : cubes)
+    if (Cube_info[c].state == ACTIVE && Cube_info[c].signal && !hash_table_cubes1.marked(c)) confirm_cube(c, depth, R);
+}
+
+void ExQuant::confirm_cube(int cube_ind, int depth, std::vector<int> &R) {
+  int lit = 0, red_depth = 0;
+  if (recover_protection(cube_ind, depth, lit, red_depth)) return;
+  make_blocked_cube_red(cube_ind, lit, red_depth);
+  R.push_back(cube_ind);
 }

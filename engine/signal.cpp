@@ -7,6 +7,11 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const SiteLine kScoreLine = {192, 205};
+const SiteLine kConfirmLine = {109, 122};
+const int kRevokeLine = 46;
+
 // An array of signal variables is compacted once more than half of it is dead.
 static bool needs_squeeze(const std::vector<int> &vars, int live) {
   int size = static_cast<int>(vars.size());
@@ -36,7 +41,7 @@ void ExQuant::decrease_sgnl_cube_scores(int cube_ind) {
     int var_ind = abs(lit) - 1;
     int sum = act_sgnl_cubes_cnt(var_ind);
     if (sum < 1) {
-      failure_report("u2til", in_lunsk() ? 205 : 192, [&] {
+      failure_report("u2til", kScoreLine, [&] {
         printf(" act_sgnl_cubes_cnt[%d] == %d\n", var_ind, sum);
         printf("Act_sgnl_cubes_cnt0(%d)=%d\n", var_ind, Act_sgnl_cubes_cnt0[var_ind]);
         printf("Act_sgnl_cubes_cnt1(%d)=%d\n", var_ind, Act_sgnl_cubes_cnt1[var_ind]);
@@ -94,20 +99,15 @@ void ExQuant::confirm_sgnl_cubes(const std::vector<int> &cubes, std::vector<int>
     print_int_list(cubes);
     printf("\n");
   }
-  for (int c : cubes) {
-    if (Cube_info[c].state != ACTIVE) continue;
-    int lit = 0, red_depth = 0;
-    if (recover_protection(c, depth, lit, red_depth)) continue;
-    make_blocked_cube_red(c, lit, red_depth);
-    R.push_back(c);
-  }
+  for (int c : cubes)
+    if (Cube_info[c].state == ACTIVE) confirm_cube(c, depth, R);
 }
 
 void ExQuant::revoke_sgnl_status() {
   for (int c : Sgnl_cubes_at_depth[curr_depth]) {
     CubeInfo &info = Cube_info[c];
     if (!info.signal) {
-      failure_report(in_lunsk() ? "s2gnl_cubes" : "s4gnl_cubes", in_lunsk() ? 122 : 109, [&] {
+      failure_report(in_lunsk() ? "s2gnl_cubes" : "s4gnl_cubes", kConfirmLine, [&] {
         if (!in_lunsk()) printf("assertion failure!!\n");
         printf("revoking the signal status of a media cube F[%d]\n", c);
         print_cube1(F[c], true);
@@ -131,7 +131,7 @@ void ExQuant::recover_sat_media_cubes() {
     if (Cube_info[cube_ind].signal || Cube_info[cube_ind].type == Y_CUBE) continue;
     if (in_lunsk()) {
       if (Cube_info[cube_ind].state != SATISFIED)
-        failure_report("s2gnl_cubes", 46, [&] { print_cube_state(cube_ind, true); });
+        failure_report("s2gnl_cubes", kRevokeLine, [&] { print_cube_state(cube_ind, true); });
     } else {
       assert(Cube_info[cube_ind].state == SATISFIED);
     }
@@ -160,14 +160,4 @@ void ExQuant::set_correct_cube_state(int cube_ind) {
   assert(smallest_depth >= 0);
   Sat_cubes[smallest_depth].push_back(cube_ind);
   Red_cube_depth[cube_ind] = smallest_depth;
-}
-
-int ExQuant::count_sgnl_cubes(const std::vector<int> &cubes) {
-  int count = 0;
-  for (int c : cubes) {
-    if (!Cube_info[c].signal) continue;
-    if (in_lunsk() && Cube_info[c].state == REDUNDANT) continue;
-    count++;
-  }
-  return count;
 }

@@ -6,26 +6,18 @@
 #include "engine/clash_base.h"
 
 void ExQuant::init_solver_state() {
-  verbose = false;
-  xvar_dec_mode = XVAR_MAX_ACT_SGNL_CUBES;
-  yvar_dec_mode = YVAR_LIT_ACTIVITY5;
-  max_num_dseqs = 1000000000000LL;
-  seed_value = 0;
-  out_root = in_lunsk() ? "res" : "";
+  static_cast<EngineOptions &>(*this) = EngineOptions();
+  if (in_lunsk()) out_root = "res";
   bcp_solved = false;
   init_prot_phase = true;
-  check_sgnl_ycube = true;
-  only_check_sgnl_ycube = false;
-  ignore_wrong_yvars = false;
-  max_num_ycubes = -1;
   yvar_scan_start = 0;
-  Time_limit = 1000000;
-  prepr_mode = false;
-  prepr_bcp = false;
-  prepr_red = false;
-  keep_noise = true;
-  start_gcount = -1;
-  range_gcount = -1;
+}
+
+CubeType ExQuant::cube_type(const CUBE &C) const {
+  if (C.empty()) return NONE;
+  for (int lit : C)
+    if (is_xvar(abs(lit))) return X_CUBE;
+  return Y_CUBE;
 }
 
 Node &ExQuant::curr_node() {

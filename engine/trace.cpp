@@ -6,6 +6,10 @@
 
 #include "engine/ExQuant.h"
 
+// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+const int kCubeStateLine = 112;
+const int kAlgStateLine = 171;
+
 namespace {
 
 void print_blanks(int n) {
@@ -120,7 +124,7 @@ void ExQuant::print_cube_state0(int cube_ind) {
       return;
   }
   const int state = Cube_info[cube_ind].state;
-  failure_report("t1race", 112, [&] { printf("cube %d is in unknown state %d\n", cube_ind, state); });
+  failure_report("t1race", kCubeStateLine, [&] { printf("cube %d is in unknown state %d\n", cube_ind, state); });
 }
 
 void ExQuant::print_sgnl_status(int cube_ind, bool show_depth, int indent) {
@@ -178,9 +182,7 @@ void ExQuant::print_alg_state(bool rule) {
       printf("RESOURCE_EXCEEDED");
       break;
     default:
-      if (in_lunsk()) failure_report("t1race", 171, [] { puts("print_alg_state:: unknown state!!"); });
-      puts("print_alg_state:: unknown state!!");
-      exit(1);
+      lunsk_report_else_plain("t1race", kAlgStateLine, nullptr, [] { puts("print_alg_state:: unknown state!!"); });
   }
   putchar('\n');
 }

@@ -47,6 +47,15 @@ void get_runtime(double &user, double &sys) {
   sys = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
+void limit_cpu_time(int64_t seconds) {
+  struct rlimit rl;
+  getrlimit(RLIMIT_CPU, &rl);
+  rlim_t lim = static_cast<rlim_t>(seconds);
+  if (rl.rlim_max != RLIM_INFINITY && lim > rl.rlim_max) lim = rl.rlim_max;
+  rl.rlim_cur = lim;
+  setrlimit(RLIMIT_CPU, &rl);
+}
+
 void failure_report_header(const char *src, int line) {
   printf("%s, line %d, ", src, line);
   printf("assertion failure\n");
@@ -56,6 +65,19 @@ void failure_report_header(const char *src, int line) {
 void failure_report(const char *src, int line, const std::function<void()> &details) {
   failure_report_header(src, line);
   if (details) details();
+  fflush(stdout);
+  exit(error_status());
+}
+
+void failure_report(const char *src, SiteLine line, const std::function<void()> &details) {
+  failure_report(src, in_lunsk() ? line.lunsk : line.kemvo, details);
+}
+
+void lunsk_report_else_plain(const char *src, int line, const char *kemvo_first,
+                             const std::function<void()> &details) {
+  if (in_lunsk()) failure_report(src, line, details);
+  if (kemvo_first != nullptr) fputs(kemvo_first, stdout);
+  details();
   fflush(stdout);
   exit(error_status());
 }

@@ -18,6 +18,9 @@ void my_printf(const char *fmt, Args... args) {
 
 // User and system CPU time of the process so far, in seconds.
 void get_runtime(double &user, double &sys);
+// Hard limit on the process's CPU time (user + system), in seconds: the
+// operating system ends a run that goes beyond it.
+void limit_cpu_time(int64_t seconds);
 
 // Step counter of the search loop, printed by every failure report.
 extern int64_t gcount;
@@ -27,6 +30,21 @@ extern int64_t gcount;
 // and exits with the status of the program setting.
 [[noreturn]] void failure_report(const char *src, int line,
                                  const std::function<void()> &details = {});
+
+// The line a check reports in each program: the two programs' sources put
+// the same check on different lines.
+struct SiteLine {
+  int kemvo;
+  int lunsk;
+};
+[[noreturn]] void failure_report(const char *src, SiteLine line,
+                                 const std::function<void()> &details = {});
+
+// A check that only lunsk+ reports in full: lunsk+ gives the failure report
+// at (src, line); kemvo prints kemvo_first (when given) and the details
+// without the report's header. Both exit with the program's error status.
+[[noreturn]] void lunsk_report_else_plain(const char *src, int line, const char *kemvo_first,
+                                          const std::function<void()> &details);
 
 // Makes a failed allocation end the program with "out of memory" and its
 // error status rather than an abort: a formula header can declare more

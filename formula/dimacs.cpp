@@ -436,6 +436,6 @@ std::ostream &operator<<(std::ostream &os, const std::deque<int> &q) {
   return os;
 }
 
-void print_int_list(const std::vector<int> &v) {
-  for (size_t i = 0; i < v.size(); ++i) printf(i == 0 ? "%d" : " %d", v[i]);
+void print_int_list(const std::vector<int> &v, bool blank_after_each) {
+  for (size_t i = 0; i < v.size(); ++i) printf(blank_after_each ? "%d " : i == 0 ? "%d" : " %d", v[i]);
 }

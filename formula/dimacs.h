@@ -34,5 +34,6 @@ bool write_array_file(const std::string &path, const std::vector<int> &A);
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v);
 // Each element followed by one blank.
 std::ostream &operator<<(std::ostream &os, const std::deque<int> &q);
-// The same list written with printf (for output that mixes with my_printf).
-void print_int_list(const std::vector<int> &v);
+// The same list written with printf (for output that mixes with my_printf);
+// with blank_after_each every element is followed by one blank instead.
+void print_int_list(const std::vector<int> &v, bool blank_after_each = false);

@@ -1,6 +1,7 @@
 #include "formula/problem.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -12,19 +13,31 @@ void sort_unique(std::vector<int> &v) {
 
 }  // namespace
 
+const int *first_outside(const std::vector<int> &v, int lo, int hi) {
+  for (const int &x : v)
+    if (x < lo || x > hi) return &x;
+  return nullptr;
+}
+
+void drop_repeats(std::vector<int> &v) {
+  std::set<int> seen;
+  std::vector<int> kept;
+  for (int x : v)
+    if (seen.insert(x).second) kept.push_back(x);
+  v = kept;
+}
+
 bool validate_problem(PqeProblem &p, std::string &error) {
-  for (int v : p.free_vars)
-    if (v < 1 || v > p.num_vars) {
-      error = "free variable " + std::to_string(v) + " is out of range: the formula has variables 1 to " +
-              std::to_string(p.num_vars);
-      return false;
-    }
-  for (int t : p.targets)
-    if (t < 0 || static_cast<size_t>(t) >= p.F.size()) {
-      error = "target clause index " + std::to_string(t) + " is out of range: the formula has " +
-              std::to_string(p.F.size()) + " clauses (indices from 0)";
-      return false;
-    }
+  if (const int *v = first_outside(p.free_vars, 1, p.num_vars)) {
+    error = "free variable " + std::to_string(*v) + " is out of range: the formula has variables 1 to " +
+            std::to_string(p.num_vars);
+    return false;
+  }
+  if (const int *t = first_outside(p.targets, 0, static_cast<int>(p.F.size()) - 1)) {
+    error = "target clause index " + std::to_string(*t) + " is out of range: the formula has " +
+            std::to_string(p.F.size()) + " clauses (indices from 0)";
+    return false;
+  }
   sort_unique(p.free_vars);
   sort_unique(p.targets);
   return true;

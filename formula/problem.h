@@ -14,6 +14,11 @@ struct PqeProblem {
   std::vector<int> targets;    // 0-based indices into F
 };
 
+// The first entry of v outside lo..hi, or nullptr when every entry fits.
+const int *first_outside(const std::vector<int> &v, int lo, int hi);
+// Drops every repeated entry, keeping the first one in place.
+void drop_repeats(std::vector<int> &v);
+
 // Checks that the free variables and the targets fit the formula and drops
 // repeats from both lists; false with a message when they do not fit.
 bool validate_problem(PqeProblem &p, std::string &error);

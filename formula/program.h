@@ -10,6 +10,9 @@ enum class Program { KEMVO, LUNSK, VERIFY, SOLVE };
 extern Program program_setting;
 
 inline bool in_lunsk() { return program_setting == Program::LUNSK; }
+// Exit status of a run that stopped at a limit, in both solvers.
+const int kUnfinishedStatus = 1;
+
 // Exit status of failure reports and input errors.
 inline int error_status() {
   if (program_setting == Program::VERIFY || program_setting == Program::SOLVE) return 3;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "dseq_program/kemvo.h"
 #include "engine/ExQuant.h"
 #include "fuzz/options_run.h"
 
@@ -20,6 +21,6 @@ void check_settings(const ExQuant &Q) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::parse_options(Program::KEMVO, data, size, check_settings);
+  fuzz::parse_options(Program::KEMVO, kemvo::read_parameters, data, size, check_settings);
   return 0;
 }

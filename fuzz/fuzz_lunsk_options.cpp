@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "sat_program/lunsk.h"
 #include "fuzz/options_run.h"
 
 namespace {
@@ -18,6 +19,6 @@ void check_settings(const ExQuant &Q) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::parse_options(Program::LUNSK, data, size, check_settings);
+  fuzz::parse_options(Program::LUNSK, lunsk::read_parameters, data, size, check_settings);
   return 0;
 }

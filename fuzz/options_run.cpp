@@ -9,14 +9,15 @@
 
 namespace fuzz {
 
-void parse_options(Program program, const uint8_t *data, size_t size, void (*check)(const ExQuant &)) {
+void parse_options(Program program, OptionParser parser, const uint8_t *data, size_t size,
+                   void (*check)(const ExQuant &)) {
   program_setting = program;
   std::vector<std::string> words = option_words(data, size);
   const int status = catch_exit([&] {
     std::vector<char *> argv = make_argv(in_lunsk() ? "lunsk+" : "kemvo", "f", words);
     ExQuant Q;
     Q.init_solver_state();
-    Q.read_parameters(static_cast<int>(argv.size()) - 1, argv.data());
+    parser(Q, static_cast<int>(argv.size()) - 1, argv.data());
     check(Q);
     return 0;
   });

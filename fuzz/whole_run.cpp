@@ -16,6 +16,7 @@
 #include "fuzz/exits.h"
 #include "fuzz/inputs.h"
 #include "tests/pqe_check.h"
+#include "tests/test_support.h"
 
 namespace fuzz {
 namespace {
@@ -56,13 +57,6 @@ const std::vector<std::string> kKemvoInputReports = {"c1heck_sgnl, line 41, "};
 const std::vector<std::string> kLunskInputReports = {
     "r1ead_dimacs, ", "p0arameters, ", "m0ain, line 144, ", "m0ain, line 150, ",
     "m0ain, line 156, ", "m0ain, line 170, ", "i1nit, line 57, "};
-
-std::string read_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
 
 bool has(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
 
@@ -132,7 +126,7 @@ bool has_option(const std::vector<std::string> &opts, char key) {
 
 // Runs in the child once the program has ended with status.
 void judge(Prog prog, const std::vector<std::string> &opts, int status) {
-  const std::string log = read_text(kLog);
+  const std::string log = test_support::slurp(kLog);
   check_failure_report(prog, log);
   const std::string result = std::string(kRoot) + ".res.cnf";
   const bool result_written = file_exists(result);

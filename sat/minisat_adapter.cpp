@@ -1,7 +1,5 @@
 #include "sat/minisat_adapter.h"
 
-#include <sys/resource.h>
-
 #include <cassert>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +10,10 @@ using Minisat::sign;
 using Minisat::var;
 
 const Minisat::lbool Mtrue = l_True;
+
+static void delete_solver(Msolver *Slvr) { delete Slvr; }
+
+SolverPtr new_owned_solver(int n) { return SolverPtr(init_sat_solver(n), SolverDeleter{delete_solver}); }
 
 static Mlit to_mlit(int lit) { return mkLit(std::abs(lit) - 1, lit < 0); }
 
@@ -62,13 +64,4 @@ void read_final_conflict(CLAUSE &out, Msolver *Slvr, const MlitVec &assumps) {
     Mlit neg = ~assumps[i];
     if (in_conflict[Minisat::toInt(neg)]) out.push_back(mlit_to_lit(Slvr, neg));
   }
-}
-
-void limit_cpu_time(int64_t seconds) {
-  struct rlimit rl;
-  getrlimit(RLIMIT_CPU, &rl);
-  rlim_t lim = static_cast<rlim_t>(seconds);
-  if (rl.rlim_max != RLIM_INFINITY && lim > rl.rlim_max) lim = rl.rlim_max;
-  rl.rlim_cur = lim;
-  setrlimit(RLIMIT_CPU, &rl);
 }

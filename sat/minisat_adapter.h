@@ -5,6 +5,7 @@
 #include <minisat/core/Solver.h>
 
 #include "formula/types.h"
+#include "sat/solver_ptr.h"
 
 typedef Minisat::Solver Msolver;
 typedef Minisat::Lit Mlit;
@@ -14,6 +15,8 @@ typedef Minisat::vec<Mlit> MlitVec;
 extern const Minisat::lbool Mtrue;
 
 Msolver *init_sat_solver(int n);
+// The same solver, owned.
+SolverPtr new_owned_solver(int n);
 void conv_to_mclause(MlitVec &out, const CLAUSE &C);
 void accept_new_clause(Msolver *Slvr, const CLAUSE &C);
 void accept_new_clauses(Msolver *Slvr, const DNF &clauses);
@@ -30,7 +33,3 @@ bool model_true(Msolver *Slvr, int v);
 // After an unsatisfiable answer: appends the negations of the assumptions the
 // solver blamed, in assumption order (empty: unsatisfiable without them).
 void read_final_conflict(CLAUSE &out, Msolver *Slvr, const MlitVec &assumps);
-
-// Hard limit on the process's CPU time (user + system), in seconds; the
-// packaged library has no limit of its own.
-void limit_cpu_time(int64_t seconds);

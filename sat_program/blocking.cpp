@@ -57,7 +57,7 @@ void reset_cube_states(ExQuant &Q) {
 
 bool ExQuant::blocking_clause(CLAUSE &B, int cube_ind) {
   if (verbose) printf("blocking clause\n");
-  fill_yas(Fslvr);
+  fill_yas(Fslvr.get());
   init_sgnl_cubes(cube_ind);
   if (ds_kemvo() != 0) return false;
   form_blocking_clause(B, cube_ind);

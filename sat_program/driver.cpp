@@ -1,12 +1,12 @@
 // The driver of lunsk+: the input files, the loop over the target clauses,
 // the time limit and the closing statistics.
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
+#include "formula/problem.h"
 
 namespace {
 
@@ -19,26 +19,19 @@ const int kTargetLine = 156;
 // Free variables index the per-variable tables: each must be a variable of
 // the formula. A variable listed twice is kept once.
 void check_free_vars(std::vector<int> &Yvars, int num_vars, const std::string &path) {
-  std::set<int> seen;
-  std::vector<int> kept;
-  for (int v : Yvars) {
-    if (v < 1 || v > num_vars)
-      failure_report(kSrc, kFreeVarLine, [&] {
-        printf("wrong free variable %d in %s (the formula has %d variables)\n", v, path.c_str(), num_vars);
-      });
-    if (seen.insert(v).second) kept.push_back(v);
-  }
-  Yvars = kept;
+  if (const int *v = first_outside(Yvars, 1, num_vars))
+    failure_report(kSrc, kFreeVarLine, [&] {
+      printf("wrong free variable %d in %s (the formula has %d variables)\n", *v, path.c_str(), num_vars);
+    });
+  drop_repeats(Yvars);
 }
 
 // Target clauses index F: each must be a position of the formula.
 void check_targets(const std::vector<int> &targets, int num_cubes, const std::string &path) {
-  for (int c : targets) {
-    if (c >= 0 && c < num_cubes) continue;
+  if (const int *c = first_outside(targets, 0, num_cubes - 1))
     failure_report(kSrc, kTargetLine, [&] {
-      printf("wrong target clause index %d in %s (the formula has %d clauses)\n", c, path.c_str(), num_cubes);
+      printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(), num_cubes);
     });
-  }
 }
 
 }  // namespace
@@ -76,15 +69,14 @@ bool ExQuant::lunsk_plus() {
 }
 
 bool ExQuant::check_time() {
-  if (Time_limit < 0) return true;
   double user = 0, sys = 0;
   get_runtime(user, sys);
   return static_cast<double>(Time_limit) > user;
 }
 
 void ExQuant::print_stat1() {
-  printf("#removable boundary points %d\n", static_cast<int>(num_rem_bpoints));
-  printf("#unremovable boundary points %d\n", static_cast<int>(num_unrem_bpoints));
+  printf("#removable boundary points %ld\n", static_cast<long>(num_rem_bpoints));
+  printf("#unremovable boundary points %ld\n", static_cast<long>(num_unrem_bpoints));
   print_solver_state();
   print_stat();
 }

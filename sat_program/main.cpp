@@ -6,13 +6,12 @@
 #include <string>
 
 #include "engine/ExQuant.h"
+#include "sat_program/lunsk.h"
 #include "formula/dimacs.h"
 #include "sat/minisat_adapter.h"
 
 namespace {
 
-// Result file names (root plus suffix) stay below 100 characters.
-const size_t kMaxFileName = 100;
 const char *const kResultSuffix = ".res.cnf";
 const int kMaxOptions = 2;
 const int kResultFileLine = 170;
@@ -42,16 +41,16 @@ int main(int argc, char **argv) {
   }
   if (count_options(argc, argv) > kMaxOptions) {
     printf("wrong number of arguments: %d\n", argc);
-    exit(100);
+    exit(error_status());
   }
   const std::string root = argv[1];
-  if (root.size() + std::string(kResultSuffix).size() >= kMaxFileName) {
+  if (!fits_file_name(root, kResultSuffix)) {
     printf("too long root name %s\n", root.c_str());
-    exit(100);
+    exit(error_status());
   }
   Q.read_input(root);
   Q.init_solver_state();
-  Q.read_parameters(argc, argv);
+  lunsk::read_parameters(Q, argc, argv);
   if (Q.Time_limit > 0) limit_cpu_time(static_cast<int64_t>(Q.Time_limit) + 10);
 
   double t0 = 0, s0 = 0, t1 = 0, s1 = 0;
@@ -71,5 +70,5 @@ int main(int argc, char **argv) {
     exit(0);
   }
   printf("not finished\n");
-  exit(1);
+  exit(kUnfinishedStatus);
 }

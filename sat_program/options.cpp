@@ -1,11 +1,11 @@
 // Command-line options of lunsk+ and its usage text.
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "sat_program/lunsk.h"
 #include "formula/dimacs.h"
 
 namespace {
@@ -35,14 +35,8 @@ const int kWrongParamLine = 104;
 // meaning 0; anything else after it, or a value beyond 64 bits, rejects the
 // whole word.
 int64_t signed_number(const char *word) {
-  const char *text = word + 1;
-  if (*text == '\0') return 0;
-  // strtoll would skip leading blanks.
-  if (*text != '-' && *text != '+' && (*text < '0' || *text > '9')) wrong_parameter(word);
-  errno = 0;
-  char *end = nullptr;
-  const long long v = strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0') wrong_parameter(word);
+  int64_t v = 0;
+  if (word[1] != '\0' && !whole_int64(word + 1, v)) wrong_parameter(word);
   return v;
 }
 
@@ -55,22 +49,12 @@ int64_t step_number(const char *text, const char *word) {
 }
 
 XvarDecMode xvar_mode_of(char letter) {
-  switch (letter) {
-    case '\0':
-      failure_report(kSrc, kNoXvarModeLine, [] { printf("no choice of dec. mak. heur. for int. vars is given\n"); });
-    case 'r':
-      return XVAR_RAND;
-    case 's':
-      return XVAR_TRIV;
-    case 't':
-      return XVAR_MAX_ACT_SGNL_CUBES;
-    case 'm':
-      return XVAR_MAX_ACT_CUBES;
-    case 'l':
-      return XVAR_LIT_ACTIVITY;
-    default:
-      failure_report(kSrc, kBadXvarModeLine, [] { printf("wrong dec. mak. heur. for X-vars\n"); });
-  }
+  if (letter == '\0')
+    failure_report(kSrc, kNoXvarModeLine, [] { printf("no choice of dec. mak. heur. for int. vars is given\n"); });
+  XvarDecMode mode = XVAR_RAND;
+  if (!xvar_mode_of_letter(letter, mode))
+    failure_report(kSrc, kBadXvarModeLine, [] { printf("wrong dec. mak. heur. for X-vars\n"); });
+  return mode;
 }
 
 int time_limit_of(const char *word) {
@@ -82,35 +66,35 @@ int time_limit_of(const char *word) {
 
 }  // namespace
 
-void ExQuant::read_parameters(int argc, char **argv) {
+void lunsk::read_parameters(ExQuant &Q, int argc, char **argv) {
   for (int i = 2; i < argc; ++i) {
     const char *word = argv[i];
     switch (word[0]) {
       case 'd':
-        xvar_dec_mode = xvar_mode_of(word[1]);
+        Q.xvar_dec_mode = xvar_mode_of(word[1]);
         break;
       case 'e':
-        max_gen_ycubes = signed_number(word);
+        Q.max_gen_ycubes = signed_number(word);
         break;
       case 'G':
         // The reader takes no sign, so the step number is never negative.
-        start_gcount = step_number(word + 1, word);
+        Q.start_gcount = step_number(word + 1, word);
         break;
       case 'g':
         if (!(i + 2 < argc)) condition_fails(kGWordsLine, "i + 2 < argc");
-        start_gcount = step_number(argv[i + 1], argv[i + 1]);
-        range_gcount = step_number(argv[i + 2], argv[i + 2]);
-        if (!(range_gcount > 0)) condition_fails(kGRangeLine, "range_gcount > 0");
+        Q.start_gcount = step_number(argv[i + 1], argv[i + 1]);
+        Q.range_gcount = step_number(argv[i + 2], argv[i + 2]);
+        if (!(Q.range_gcount > 0)) condition_fails(kGRangeLine, "range_gcount > 0");
         i += 2;
         break;
       case 'm':
-        max_gcount = signed_number(word);
+        Q.max_gcount = signed_number(word);
         break;
       case 't':
-        Time_limit = time_limit_of(word);
+        Q.Time_limit = time_limit_of(word);
         break;
       case 'v':
-        verbose = true;
+        Q.verbose = true;
         break;
       default:
         wrong_parameter(word);

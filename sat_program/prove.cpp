@@ -46,7 +46,7 @@ bool ExQuant::prove_red(int cube_ind) {
     MlitVec y_assumps;
     add_assumps(y_assumps, y);
     CLAUSE B;
-    if (solve_with_assumps(Fslvr, y_assumps)) {
+    if (solve_with_assumps(Fslvr.get(), y_assumps)) {
       num_unrem_bpoints++;
       if (!blocking_clause(B, cube_ind)) return false;
       if (max_gcount > 0 && gcount > max_gcount) return false;
@@ -57,7 +57,7 @@ bool ExQuant::prove_red(int cube_ind) {
     }
     num_rem_bpoints++;
     gen_impl_cls(B, y_assumps);
-    accept_new_clause(Fslvr, B);
+    accept_new_clause(Fslvr.get(), B);
     accept_new_clause(Prf.get(), B);
     Sol_cubes.push_back(B);
     if (verbose) {
@@ -88,4 +88,4 @@ void ExQuant::form_assumps1(CUBE &y, Msolver *Slvr) {
     if (!Is_xvar[v - 1]) y.push_back(model_true(Slvr, v) ? v : -v);
 }
 
-void ExQuant::gen_impl_cls(CLAUSE &B, const MlitVec &assumps) { read_final_conflict(B, Fslvr, assumps); }
+void ExQuant::gen_impl_cls(CLAUSE &B, const MlitVec &assumps) { read_final_conflict(B, Fslvr.get(), assumps); }

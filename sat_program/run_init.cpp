@@ -10,9 +10,8 @@ bool ExQuant::init() {
   Lit_cubes0.assign(num_vars, {});
   Lit_cubes1.assign(num_vars, {});
   initialize_cube_vects(F, Lit_cubes0, Lit_cubes1);
-  Fslvr = init_sat_solver(num_vars);
-  accept_new_clauses(Fslvr, F);
-  num_gen_ycubes = num_rem_bpoints = num_unrem_bpoints = 0;
+  Fslvr = new_owned_solver(num_vars);
+  accept_new_clauses(Fslvr.get(), F);
   // The queue is worked from the back: the last target clause comes first.
   for (int t : Target_cubes) {
     Init_sgnl_cubes.push_back(t);

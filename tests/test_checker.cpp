@@ -12,6 +12,7 @@
 
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
+#include "tests/test_support.h"
 
 using pqe_check::Clause;
 using pqe_check::Cnf;
@@ -310,9 +311,8 @@ TEST(Checker, DecidesTwentyVariableProblemsQuickly) {
 class CheckerFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pqe-checker-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = test_support::make_scratch_dir("pqe-checker-").string();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);

@@ -4,7 +4,6 @@
 // all its literals are true and a unit cube forces the negation of its last
 // free literal.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "engine/ExQuant.h"
 #include "tests/engine_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -101,11 +101,7 @@ class Conflict : public testing::Test {
 
 using ConflictDeathTest = Conflict;
 
-// Death tests match standard error; the failure reports go to standard output.
-void stdout_to_stderr() {
-  fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-}
+using test_support::stdout_to_stderr;
 
 TEST_F(Conflict, ResolvesImpliedAssignmentsAndFlipsTheDecision) {
   start(kChain);

@@ -1,7 +1,6 @@
 // D-sequent records, signal cubes and cube protection, on small engines whose
 // states are set up by hand.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -9,15 +8,11 @@
 
 #include "engine/ExQuant.h"
 #include "tests/engine_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
-// Sends stdout to stderr, so that a death test can match what a failure
-// report prints.
-void stdout_to_stderr() {
-  fflush(stdout);
-  dup2(2, 1);
-}
+using test_support::stdout_to_stderr;
 
 class DseqEngine : public ::testing::Test {
  protected:
@@ -269,7 +264,6 @@ TEST_F(DseqEngine, SignalStatusFromPropagationAndItsRevocation) {
   EXPECT_EQ(q.Cube_info[3].signal, 0u);
   EXPECT_EQ(q.num_sgnl_cubes, 3);
   EXPECT_EQ(q.max_num_sgnl_cubes, 3);
-  EXPECT_EQ(q.count_sgnl_cubes({0, 1, 2, 3, 4}), 3);
   expect_scores_exact();
 
   make_red(2, {1}, 0);

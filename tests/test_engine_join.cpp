@@ -1,13 +1,13 @@
 // Backtracking over a node and joining the D-sequents of its two branches,
 // on small engine states built by hand.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
 #include "tests/engine_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -59,11 +59,7 @@ class EngineJoin : public ::testing::Test {
     q.Sat_vars[c].push_back(var);
   }
 
-  // Lets a death-test child print its report where the matcher reads it.
-  static void stdout_to_stderr() {
-    fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
+  static void stdout_to_stderr() { test_support::stdout_to_stderr(); }
 };
 
 // The left D-sequent {L} of a signal cube meets {R} on the right branch: in

@@ -1,7 +1,6 @@
 // Engine state: initialization, the search path, the literal maps, the
 // signal-variable arrays, the step window of the trace and the search loop.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <numeric>
@@ -11,6 +10,7 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 #include "tests/engine_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -37,11 +37,7 @@ std::string initialize_capturing(ExQuant &q) {
   return testing::internal::GetCapturedStdout();
 }
 
-// Death tests match standard error; the failure reports go to standard output.
-void stdout_to_stderr() {
-  fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-}
+using test_support::stdout_to_stderr;
 
 std::vector<int> first_vars(int n) {
   std::vector<int> vars(n);

@@ -41,10 +41,8 @@ class ProgramGuard {
 // A private directory for the files of one test.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "formula_test_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    dir_ = tmpl;
+  ScratchDir() : dir_(test_support::make_scratch_dir("formula_test_")) {
+    if (dir_.empty()) ADD_FAILURE() << "cannot make a scratch directory";
   }
   ~ScratchDir() { fs::remove_all(dir_); }
 

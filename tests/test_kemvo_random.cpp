@@ -98,19 +98,15 @@ struct Solver {
 };
 
 const Solver kKemvo = {"kemvo", KEMVO_BIN, {"successful termination"}};
-#ifdef LUNSK_BIN
 // Targets that the initial protection settles end the run before the
 // main loop, with a message of their own.
 const Solver kLunsk = {"lunsk+", LUNSK_BIN, {"successful termination", "solved by preprocessing"}};
-#endif
 
 class SolverRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pqe-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
-    dir_ = tmpl;
+    dir_ = test_support::make_scratch_dir("pqe-e2e-").string();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     if (dir_.empty()) return;
@@ -258,12 +254,9 @@ TEST_F(SolverRuns, BothSolveAProblemWithACubeThatNeverHadAProtector) {
   ASSERT_TRUE(copy_example(fs::path(FIXTURE_DIR) / "cli" / "never_protected", "never_protected", p));
   for (const std::vector<std::string> &opts : {std::vector<std::string>{"ds"}, {"ds", "N"}, {"ds", "Ds"}})
     run(kKemvo, "never_protected", p, opts);
-#ifdef LUNSK_BIN
   run(kLunsk, "never_protected", p, {"ds"});
-#endif
 }
 
-#ifdef LUNSK_BIN
 // lunsk+ takes at most two options and has no heuristic for free variables.
 std::vector<std::string> lunsk_options(int k) {
   return {std::string("d") + kXModes[k % kNumXModes]};
@@ -283,7 +276,6 @@ TEST_F(SolverRuns, LunskSolvesTheSameProblems) {
     if (ok) forget(root);
   }
 }
-#endif
 
 // pqe-solve: the race of every strategy, each strategy alone, and the race
 // on one core, where the strategies take turns.

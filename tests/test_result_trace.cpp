@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ExQuant.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +25,7 @@ std::string printed(const std::function<void()> &f) {
   return testing::internal::GetCapturedStdout();
 }
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::slurp;
 
 // Variables 1 and 2 are quantified, 3 and 4 free. Variable 1 is true at
 // depth 0 (a LEFT node), variable 3 false at depth 1 (a RIGHT node).
@@ -116,9 +112,8 @@ TEST_F(ResultTrace, EmptyInputCubeAmongOthersIsKeptLikeAFreeCube) {
 }
 
 TEST_F(ResultTrace, PreprocessedProblemHoldsActiveCubesAndRenumberedTargets) {
-  char tmpl[] = "/tmp/kemvo_result_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl;
+  const fs::path dir = test_support::make_scratch_dir("kemvo_result_");
+  ASSERT_FALSE(dir.empty());
   add({1, 3});
   add({2, 4}, REDUNDANT, true);
   add({-2, 3}, ACTIVE, true);

@@ -194,13 +194,7 @@ using Regression = ScratchDir;
 TEST_F(Regression, EveryOnceFatalInputEndsCleanly) {
   for (const RegressCase &c : kRegressCases) {
     const char *bin = KEMVO_BIN;
-    if (c.lunsk) {
-#ifdef LUNSK_BIN
-      bin = LUNSK_BIN;
-#else
-      continue;
-#endif
-    }
+    if (c.lunsk) bin = LUNSK_BIN;
     if (c.memory_mb > 0 && !kCanLimitMemory) continue;
     SCOPED_TRACE(std::string(c.fixture) + (c.lunsk ? " with lunsk+" : " with kemvo"));
     for (const char *ext : {".cnf", ".txt", ".clauses"})

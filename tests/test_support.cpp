@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -83,12 +85,16 @@ std::string options_label(const std::vector<std::string> &opts) {
 
 int shell_status(const ChildRun &r) { return r.exited ? r.status : 128 + r.status; }
 
-void ScratchDir::SetUp() {
-  char tmpl[] = "/tmp/pqe_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir = tmpl;
+fs::path make_scratch_dir(const std::string &prefix) {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return {};
+  return tmpl;
 }
 
-void ScratchDir::TearDown() { fs::remove_all(dir); }
+void stdout_to_stderr() {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+}
 
 }  // namespace test_support

@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 
 // The whole file as bytes; empty when it cannot be read.
 std::string slurp(const fs::path &p);
+// A fresh directory under $TMPDIR (else /tmp) whose name starts with
+// prefix; empty when it cannot be made.
+fs::path make_scratch_dir(const std::string &prefix);
+// Sends standard output to standard error: death tests match standard
+// error, and failure reports go to standard output.
+void stdout_to_stderr();
 bool contains(const std::string &text, const std::string &part);
 std::vector<std::string> lines_of(const std::string &text);
 
@@ -64,8 +70,13 @@ class ScratchDir : public ::testing::Test {
  protected:
   fs::path dir;
 
-  void SetUp() override;
-  void TearDown() override;
+  void SetUp() override {
+    dir = make_scratch_dir("pqe_test_");
+    ASSERT_FALSE(dir.empty()) << "cannot make a scratch directory";
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
 };
 
 }  // namespace test_support

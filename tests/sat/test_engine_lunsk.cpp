@@ -30,7 +30,6 @@ class EngineLunsk : public ::testing::Test {
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(solved);
   }
-  void TearDown() override { delete q.Fslvr; }
 
   template <class F>
   std::string output_of(F f) {

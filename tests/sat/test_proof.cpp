@@ -36,7 +36,6 @@ const Problem kDerivedPrimary = {
 
 class Proof : public ::testing::Test {
  protected:
-  void TearDown() override { delete q.Fslvr; }
 
   // Reads the problem into q as the driver does and runs init; the trace
   // of the run goes to out.
@@ -106,7 +105,6 @@ TEST_F(Proof, BoundaryPointsAreRemovedOrBlocked) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    delete q.Fslvr;
     q = ExQuant();
     ASSERT_FALSE(start(row.p));
     EXPECT_TRUE(run_loop());
@@ -164,7 +162,6 @@ TEST_F(Proof, LimitsStopTheRunWithTheClausesFoundSoFar) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    delete q.Fslvr;
     q = ExQuant();
     ASSERT_FALSE(start(row.p));
     row.limit(q);

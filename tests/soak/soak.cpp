@@ -35,6 +35,7 @@
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
 #include "tests/soak/soak_problems.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 using pqe_check::Problem;
@@ -60,12 +61,6 @@ struct Outcome {
   std::string out;  // standard output and error together
 };
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
 
 // Runs bin in dir, output to dir/log, killed after the timeout.
 Outcome run_process(const std::string &bin, const fs::path &dir, const std::vector<std::string> &args) {
@@ -90,7 +85,7 @@ Outcome run_process(const std::string &bin, const fs::path &dir, const std::vect
   const int wstatus = wait_with_deadline(pid, kRunTimeoutSeconds, r.timed_out);
   r.exited = !r.timed_out && WIFEXITED(wstatus);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
-  r.out = read_file(log);
+  r.out = test_support::slurp(log);
   return r;
 }
 
