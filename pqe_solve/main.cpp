@@ -35,28 +35,6 @@ PqeProblem read_problem(const std::string &root) {
   return p;
 }
 
-// A target over free variables only is a clause of F, so F implies it; and
-// since it has no quantified variable, it and Exists X [R] together are
-// Exists X [R and it] for any R. So it goes to H and leaves the targets:
-// a result of the rest, with it, is a result of the whole. The sibling
-// programs reject such targets, and with no target left the problem is
-// solved by H alone.
-void set_aside_free_targets(Simplified &s) {
-  const std::vector<char> free = free_mask(s.prob);
-  std::vector<int> kept;
-  for (int t : s.prob.targets) {
-    const CUBE &C = s.prob.F[t];
-    bool free_only = true;
-    for (int lit : C) free_only = free_only && free[std::abs(lit)];
-    if (free_only)
-      s.H0.push_back(C);
-    else
-      kept.push_back(t);
-  }
-  s.prob.targets = kept;
-  if (kept.empty()) s.settled = true;
-}
-
 double cpu_seconds_with_children() {
   double total = 0;
   for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
@@ -128,7 +106,6 @@ int main(int argc, char **argv) {
 
   Simplified s = simplify(p);
   print_simplification(s.stats, s.H0.size());
-  if (!s.settled) set_aside_free_targets(s);
   RaceResult race;
   if (s.settled) {
     race.finished = true;

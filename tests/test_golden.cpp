@@ -22,7 +22,7 @@ using test_support::lines_of;
 using test_support::slurp;
 
 struct GoldenRun {
-  const char *golden;  // tests/fixtures/golden/<golden>.out and .res.cnf
+  const char *golden;  // tests/fixtures/golden/<golden>.out and .result.cnf (not .res.cnf: git ignores results)
   const char *root;    // problem files in tests/fixtures/golden
   std::vector<std::string> options;
   int status;
@@ -58,7 +58,7 @@ class Golden : public test_support::ScratchDir {
     EXPECT_EQ(got.size(), want.size()) << label;
 
     const std::string root(g.root);
-    EXPECT_EQ(slurp(dir / (root + ".res.cnf")), slurp(src / (std::string(g.golden) + ".res.cnf"))) << label;
+    EXPECT_EQ(slurp(dir / (root + ".res.cnf")), slurp(src / (std::string(g.golden) + ".result.cnf"))) << label;
     fs::remove(dir / (root + ".res.cnf"));
   }
 };

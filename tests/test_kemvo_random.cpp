@@ -281,7 +281,7 @@ TEST_F(SolverRuns, LunskSolvesTheSameProblems) {
 // on one core, where the strategies take turns.
 const Solver kPqeSolve = {"pqe-solve", PQE_SOLVE_BIN, {"successful termination"}};
 const std::vector<std::vector<std::string>> kSolveOptions = {
-    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-j", "1"}, {"-j", "1", "-s", "lunsk,kemvo"}};
+    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-s", "bp"}, {"-j", "1"}, {"-j", "2", "-s", "lunsk,kemvo,bp"}};
 
 TEST_F(SolverRuns, PqeSolveSolvesTheSameProblems) {
   const int n = static_cast<int>(kSolveOptions.size());

@@ -27,7 +27,10 @@ using test_support::contains;
 // The processes whose parent is pid, from /proc.
 std::set<pid_t> children_of(pid_t parent) {
   std::set<pid_t> kids;
-  for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+  // Processes come and go while /proc is read: the non-throwing forms.
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry &e = *it;
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in(e.path() / "stat");
@@ -48,7 +51,10 @@ size_t count_of(const std::string &text, const std::string &part) {
   return n;
 }
 
-bool alive(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+bool alive(pid_t pid) {
+  std::error_code ec;
+  return fs::exists("/proc/" + std::to_string(pid), ec);
+}
 
 std::string exe_of(pid_t pid) {
   std::error_code ec;
@@ -190,7 +196,8 @@ TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
   copy_problem(solve_test::bench_instance("equiv/add16"));
   // Three strategies on two slots or one take turns: each starts once.
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v", "--verify"}}) {
+       {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v", "--verify"},
+        {"f", "-t", "0.5", "-s", "bp", "-v"}}) {
     const std::string label = test_support::options_label(args);
     const Watched w = run_watched(args);
     EXPECT_EQ(w.outcome.status, 1) << label << w.outcome.out << w.outcome.err;
