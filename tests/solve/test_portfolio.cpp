@@ -24,6 +24,14 @@ namespace fs = std::filesystem;
 using solve_test::Outcome;
 using test_support::contains;
 
+// The leak checker of the sanitizer build stops the world at exit through a
+// tracer task of its own, which /proc shows as one more child.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kLeakCheckTracers = 1;
+#else
+constexpr size_t kLeakCheckTracers = 0;
+#endif
+
 // The processes whose parent is pid, from /proc.
 std::set<pid_t> children_of(pid_t parent) {
   std::set<pid_t> kids;
@@ -203,7 +211,7 @@ TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
     EXPECT_EQ(w.outcome.status, 1) << label << w.outcome.out << w.outcome.err;
     for (const char *s : {"bp", "kemvo", "lunsk"})
       EXPECT_LE(count_of(w.outcome.err, std::string(s) + " started"), 1u) << label << w.outcome.err;
-    EXPECT_LE(w.children.size(), 3u) << label;
+    EXPECT_LE(w.children.size(), 3u + kLeakCheckTracers) << label;
     EXPECT_TRUE(contains(w.outcome.out, "winner: none (the time limit was reached)\n")) << label << w.outcome.out;
     EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << label;
     if (args.back() == "--verify") {
