@@ -10,7 +10,8 @@
 
 namespace {
 
-const char kVersion[] = "pqe-solve 1.0\n";
+// The version is set once, in the project() line of CMakeLists.txt.
+const char kVersion[] = "pqe-solve " PQE_VERSION "\n";
 
 const char kUsage[] =
     "usage: pqe-solve root [options]\n"

@@ -87,7 +87,7 @@ TEST_F(SolveCli, HelpAndVersionGoToStandardOutput) {
   }
   const Outcome r = run({"--version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "pqe-solve 1.0\n");
+  EXPECT_EQ(r.out, "pqe-solve " PQE_VERSION "\n");
 }
 
 TEST_F(SolveCli, BadInputEndsWithStatus3AndKeepsAnEarlierResult) {
