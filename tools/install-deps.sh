@@ -17,9 +17,10 @@ command -v groff >/dev/null 2>&1 || missing="$missing groff-base"
 command -v man >/dev/null 2>&1 || missing="$missing man-db"
 command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
 command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+# The benchmark's test of spreading runs over machines uses GNU parallel.
+command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
-  command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
   [ -x /usr/bin/time ] || missing="$missing time"
 fi
 if [ "$1" = "fuzz" ]; then
