@@ -1,6 +1,8 @@
 #include "formula/problem.h"
 
 #include <algorithm>
+
+#include "formula/dimacs.h"
 #include <set>
 
 namespace {
@@ -41,6 +43,13 @@ bool validate_problem(PqeProblem &p, std::string &error) {
   sort_unique(p.free_vars);
   sort_unique(p.targets);
   return true;
+}
+
+bool read_problem(const std::string &root, PqeProblem &p, std::string &error) {
+  read_dimacs_file(root + ".cnf", p.F, p.num_vars);
+  read_numbers(root + ".txt", p.free_vars);
+  read_numbers(root + ".clauses", p.targets);
+  return validate_problem(p, error);
 }
 
 std::vector<char> free_mask(const PqeProblem &p) {

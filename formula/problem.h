@@ -23,5 +23,10 @@ void drop_repeats(std::vector<int> &v);
 // repeats from both lists; false with a message when they do not fit.
 bool validate_problem(PqeProblem &p, std::string &error);
 
+// Reads root.cnf, root.txt and root.clauses with the shared readers (which
+// end the program on a bad file) and validates the problem; false with a
+// message when the lists do not fit the formula.
+bool read_problem(const std::string &root, PqeProblem &p, std::string &error);
+
 // Per variable 0..num_vars: nonzero for a free variable.
 std::vector<char> free_mask(const PqeProblem &p);

@@ -22,13 +22,10 @@ namespace {
 enum ExitStatus { kFinished = 0, kNotFinished = 1, kRejected = 2, kBadInput = 3 };
 
 // The readers end the program with status 3 on bad files.
-PqeProblem read_problem(const std::string &root) {
+PqeProblem read_problem_or_exit(const std::string &root) {
   PqeProblem p;
-  read_dimacs_file(root + ".cnf", p.F, p.num_vars);
-  read_numbers(root + ".txt", p.free_vars);
-  read_numbers(root + ".clauses", p.targets);
   std::string error;
-  if (!validate_problem(p, error)) {
+  if (!read_problem(root, p, error)) {
     fprintf(stderr, "pqe-solve: %s: %s\n", root.c_str(), error.c_str());
     exit(kBadInput);
   }
@@ -102,7 +99,7 @@ int main(int argc, char **argv) {
   install_signal_handlers();
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.time_limit));
-  const PqeProblem p = read_problem(o.root);
+  const PqeProblem p = read_problem_or_exit(o.root);
 
   Simplified s = simplify(p);
   print_simplification(s.stats, s.H0.size());

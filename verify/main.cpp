@@ -94,11 +94,8 @@ long long parse_time_limit(const char *arg) {
 // the variable count of the result's header.
 void read_inputs(const std::string &root, const std::string &result, PqeProblem &p, DNF &H,
                  int &result_vars) {
-  read_dimacs_file(root + ".cnf", p.F, p.num_vars);
-  read_numbers(root + ".txt", p.free_vars);
-  read_numbers(root + ".clauses", p.targets);
   std::string error;
-  if (!validate_problem(p, error)) bad_input(root + ": " + error);
+  if (!read_problem(root, p, error)) bad_input(root + ": " + error);
   read_dimacs_file(result, H, result_vars);
 }
 
