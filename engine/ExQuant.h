@@ -152,6 +152,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   std::vector<LitCubeSet> Seqs_to_check0;  // per variable: cubes whose D-sequent holds -v
   std::vector<LitCubeSet> Seqs_to_check1;  // per variable: cubes whose D-sequent holds v
   CUBE Dseq_buf;                     // reused storage of the D-sequent a join or a blocked cube is building
+  CUBE Res_base;                     // reused: a join's left empty cube without its branch literal
 
   // ---- signal cubes and protection ----
   int num_act_sgnl_cubes = 0;              // active signal cubes; 0 = every target is done
@@ -298,6 +299,8 @@ class ExQuant : public EngineOptions, public EngineStats {
   bool resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit);
   int64_t total_num_res_dseqs() const;
   int64_t num_blocked_cube_dseqs() const;
+  // Counts a D-sequent just installed: progress lines, num_dseqs, literal activity.
+  void count_new_dseq(const CUBE &dseq);
 
   // ---- backtracking (backtrack.cpp) ----
   AlgState backtrack_state_xvar();

@@ -19,10 +19,14 @@ class ClashBase {
   // The clash count of the base cube and C: 0, 1, or 2 for two or more.
   int distance(const CUBE &C) {
     if (!marked_) mark_base();
+    // Local copies: the loop then reads nothing but C and the marks.
+    const int *marks = hash_table_aux.Marks.data() + num_vars_;
+    const int marker = hash_table_aux.marker;
+    const unsigned range = 2u * num_vars_;
     int clashes = 0;
     for (int lit : C) {
-      assert(abs(lit) <= num_vars_);
-      if (hash_table_aux.marked(index(-lit)) && ++clashes == 2) break;
+      assert(static_cast<unsigned>(lit + num_vars_) <= range);
+      if (marks[-lit] == marker && ++clashes == 2) break;
     }
     return clashes;
   }
@@ -37,8 +41,8 @@ class ClashBase {
     }
     marked_ = true;
   }
-  // -v at v-1, v at num_vars+v-1.
-  int index(int lit) const { return lit < 0 ? -lit - 1 : num_vars_ + lit - 1; }
+  // lit at num_vars+lit (the table has 2*num_vars+1 entries): no branch on the sign.
+  int index(int lit) const { return num_vars_ + lit; }
 
   const CUBE &base_;
   const int num_vars_;

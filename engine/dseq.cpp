@@ -45,7 +45,10 @@ void ExQuant::set_new_act_dseq(int cube_ind, const CUBE &dseq, bool update) {
     add_lit_presence(cube_ind, dseq);
   }
   Act_dseqs[cube_ind] = dseq;
+  count_new_dseq(dseq);
+}
 
+void ExQuant::count_new_dseq(const CUBE &dseq) {
   if (num_dseqs % 100000 == 0) {
     my_printf("number of D-sequents = %m\n", num_dseqs + 1);
     my_printf(in_lunsk() ? "   number of ycubes = %m\n" : "   number of Y-cubes = %m\n", num_ycubes);

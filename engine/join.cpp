@@ -1,5 +1,6 @@
 // Joining the D-sequents of the two branches of a node into D-sequents that
 // no longer depend on the node's variable, so the node can be removed.
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,122 @@ void ExQuant::join_dseqs(Node &n) {
   }
 }
 
+// Index of a literal in hash_table_aux (2 * num_vars + 1 entries): lit at
+// num_vars + lit, which needs no branch on the sign.
+static int base_index(int lit, int num_vars) { return num_vars + lit; }
+
+// Every resolvent of a join_unsat_sat starts with the left empty cube C
+// without its branch literal L: that part is built, marked in
+// hash_table_aux and given its recovery depth once per join. False if L is
+// not in C.
+static bool open_res_base(ExQuant &q, const CUBE &C, int L, int &depth) {
+  CUBE &base = q.Res_base;
+  base.clear();
+  const bool has_lit = quick_res(base, C, L);
+  hash_table_aux.change_marker();
+  hash_table_aux.started_using();
+  for (int b : base) hash_table_aux.mark(base_index(b, q.num_vars));
+  depth = q.max_cube_recovery_depth(base);
+  return has_lit;
+}
+
+// The tables a join walk reads and writes, as plain pointers: stores through
+// them would otherwise force the tables' fields to be read again at every
+// literal.
+struct JoinWalk {
+  int *var_marks;         // hash_table_lits, by variable
+  int var_marker;
+  const int *base_marks;  // hash_table_aux, by literal
+  int base_marker;
+  const int *assgn_depth;
+  int num_vars;
+
+  explicit JoinWalk(ExQuant &q)
+      : var_marks(hash_table_lits.Marks.data()),
+        var_marker(hash_table_lits.marker),
+        base_marks(hash_table_aux.Marks.data()),
+        base_marker(hash_table_aux.marker),
+        assgn_depth(q.Assgn_depth.data()),
+        num_vars(q.num_vars) {}
+
+  // A variable of the new D-sequent: the depth.
+  void take(int var_ind, int &depth) const {
+    if (assgn_depth[var_ind] > depth) depth = assgn_depth[var_ind];
+  }
+};
+
+// D becomes what resolve(D, C, old, L) builds, in one walk over old that
+// also marks old's variables in a new generation of hash_table_lits (for
+// the literal index) and raises depth to D's recovery depth. False if old
+// lacks R = -L; the generation stays open either way.
+static bool resolve_on_base(ExQuant &q, CUBE &D, const CUBE &old, int R, int &depth) {
+  const size_t base_size = q.Res_base.size();
+  D.resize(base_size + old.size());  // the longest D; cut to size below
+  std::copy(q.Res_base.begin(), q.Res_base.end(), D.begin());
+  hash_table_lits.change_marker();
+  hash_table_lits.started_using();
+  const JoinWalk w(q);
+  int *out = D.data() + base_size;
+  int max_depth = depth;
+  bool found = false;
+  for (int b : old) {
+    const int var_ind = abs(b) - 1;
+    w.var_marks[var_ind] = w.var_marker;
+    if (b == R) {
+      found = true;
+      continue;
+    }
+    if (w.base_marks[base_index(b, w.num_vars)] == w.base_marker) continue;
+    *out++ = b;
+    w.take(var_ind, max_depth);
+  }
+  D.resize(out - D.data());
+  depth = max_depth;
+  return found;
+}
+
+// D becomes old without R, with its recovery depth; false if old lacks R.
+static bool drop_lit(ExQuant &q, CUBE &D, const CUBE &old, int R, int &depth) {
+  D.resize(old.size());
+  const JoinWalk w(q);
+  int *out = D.data();
+  int max_depth = -1;
+  bool found = false;
+  for (int b : old) {
+    if (b == R) {
+      found = true;
+      continue;
+    }
+    *out++ = b;
+    w.take(abs(b) - 1, max_depth);
+  }
+  D.resize(out - D.data());
+  depth = max_depth;
+  return found;
+}
+
+// The literal index after resolve_on_base replaced old by D: R leaves, and
+// only literals of the base whose variable is not in old come in (the
+// update_lit_presence rule). Closes the generation of hash_table_lits.
+static void update_presence_on_base(ExQuant &q, int cube_ind, int R) {
+  q.seqs_to_check(R).erase(cube_ind);
+  const JoinWalk w(q);
+  for (int b : q.Res_base) {
+    const int var_ind = abs(b) - 1;
+    if (w.var_marks[var_ind] != w.var_marker) q.seqs_to_check(b).insert(cube_ind);
+  }
+  hash_table_lits.done_using();
+}
+
+// Installs D, whose literal index is already updated, as the joined
+// D-sequent of cube_ind. D is copied, not swapped in: a swap would hand
+// D's spare capacity to the cube and raise the peak memory.
+static void install_resolvent(ExQuant &q, int cube_ind, const CUBE &D, int depth) {
+  q.Act_dseqs[cube_ind] = D;
+  q.count_new_dseq(D);
+  q.check_red_cube_in(cube_ind, 0, depth, false);
+}
+
 void ExQuant::join_unsat_sat(Node &n) {
   const int L = left_lit(n), R = -L;
   const CUBE &C = F[n.left_ecube];
@@ -84,6 +201,8 @@ void ExQuant::join_unsat_sat(Node &n) {
   mark_sat_cubes(lit_cubes(R));
   std::vector<int> cands;
   find_candidate_red_cubes(cands, seqs_to_check(R));
+  int base_depth;
+  const bool base_ok = open_res_base(*this, C, L, base_depth);
   CUBE &D = Dseq_buf;
   for (int s : cands) {
     if (!Cube_info[s].signal) {
@@ -91,13 +210,17 @@ void ExQuant::join_unsat_sat(Node &n) {
       continue;
     }
     num_unsat_sat_dseqs++;
-    D.clear();
+    int depth;
     if (hash_table_cubes.marked(s)) {
-      if (!quick_res(D, Act_dseqs[s], R))
+      if (!drop_lit(*this, D, Act_dseqs[s], R, depth))
         report_missing_lit(*this, "j1oin_unsat_sat", kUnsatSatResLine, R, s, !in_lunsk());
+      seqs_to_check(R).erase(s);
       num_sat_cube_dseqs++;
     } else {
-      if (!contains_lit(Act_dseqs[s], R))
+      depth = base_depth;
+      const bool found = resolve_on_base(*this, D, Act_dseqs[s], R, depth);
+      if (!found) {
+        hash_table_lits.done_using();
         failure_report("j1oin_unsat_sat", kUnsatSatLitLine, [&] {
           if (!in_lunsk()) printf("assertion failure!!!\n");
           printf("active sequent for cube %d: ", s);
@@ -107,12 +230,19 @@ void ExQuant::join_unsat_sat(Node &n) {
           print_cube_state(s, false);
           print_gcount();
         });
+      }
       num_fcube_dseqs++;
-      resolve(D, C, Act_dseqs[s], L);
+      if (!base_ok) {
+        hash_table_lits.done_using();
+        hash_table_aux.done_using();
+        resolve(D, C, Act_dseqs[s], L);  // reports the missing literal
+      }
+      update_presence_on_base(*this, s, R);
       count_branch_res(*this, n.var, true);
     }
-    install_joined(*this, s, D, true, false);
+    install_resolvent(*this, s, D, depth);
   }
+  hash_table_aux.done_using();
   proc_cubes_sat_rbranch(n);
   hash_table_cubes.done_using();
 }
