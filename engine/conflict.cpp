@@ -213,6 +213,7 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
 
   State_lit.push_back(0);
   Cube_info.push_back(info);
+  note_unit_cand(k);
   Act_dseqs.emplace_back();
   Sat_vars.emplace_back();
   if (info.signal) {
