@@ -143,6 +143,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   std::vector<int> Bcp_check_cubes; // cubes to examine for new redundant cubes after propagation
   std::vector<int> Ycube_inds;      // Y-cubes in increasing index: the candidates of Unit_ycubes
   std::vector<int> One_xlit_cubes;  // cubes with one X literal, increasing: unit X-cubes when no X is assigned
+  std::vector<int> Ecube_depth_cnt; // per depth + 1: literals of the conflict cube being built assigned there
 
   // ---- D-sequents ----
   DNF Act_dseqs;                     // per cube: literals of its current D-sequent

@@ -146,6 +146,7 @@ void ExQuant::initialize() {
   Ped.assign(m, {});
   num_act_sgnl_cubes = num_sgnl_cubes = max_num_sgnl_cubes = static_cast<int>(Init_sgnl_cubes.size());
   Formula_size.assign(n, -1);
+  Ecube_depth_cnt.assign(n + 1, 0);
 }
 
 void ExQuant::form_Xvars_Yvars() {
