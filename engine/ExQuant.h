@@ -141,6 +141,9 @@ class ExQuant : public EngineOptions, public EngineStats {
   std::vector<int> Last_cnfl_cubes; // recently derived cubes, searched for unit cubes
   DNF Sat_cubes;                    // per depth: cubes satisfied by the assignment there
   std::vector<int> Bcp_check_cubes; // cubes to examine for new redundant cubes after propagation
+  std::vector<int> Ycube_inds;      // Y-cubes in increasing index: the candidates of Unit_ycubes
+  std::vector<int> One_xlit_cubes;  // cubes with one X literal, increasing: unit X-cubes when no X is assigned
+  std::vector<int> Ecube_depth_cnt; // per depth + 1: literals of the conflict cube being built assigned there
 
   // ---- D-sequents ----
   DNF Act_dseqs;                     // per cube: literals of its current D-sequent
@@ -260,6 +263,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   int make_one_assignment(int lit, const std::vector<int> &L1, const std::vector<int> &L2);
   void form_unit_xcube_queue();
   void form_unit_ycube_queue();
+  void note_unit_cand(int cube_ind);
   void create_impl_var_node(int cube_ind, int lit);
   bool unit_cube_assgn_xvar();
   bool unit_cube_assgn_yvar();

@@ -1,5 +1,6 @@
 // Conflict analysis: the conflict cube derived from an empty cube, the
 // backjump it allows, and the records every new cube needs.
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,24 @@ int ExQuant::fnd_ecube_dpth(const CUBE &E) {
   return depth;
 }
 
+// The literals of the conflict cube are counted per depth, so that its
+// deepest literal is known after a resolution without a scan of the cube.
+static int &depth_cnt(ExQuant &q, int lit) { return q.Ecube_depth_cnt[q.Assgn_depth[abs(lit) - 1] + 1]; }
+
+// The depth of E after a resolution that removed one literal no deeper than
+// b and appended E[first_new..].
+static int depth_after_res(ExQuant &q, const CUBE &E, size_t first_new, int b) {
+  int added = -1;
+  for (size_t i = first_new; i < E.size(); i++) {
+    const int var = abs(E[i]);
+    if (!q.assigned(var)) return q.fnd_ecube_dpth(E);  // reports the variable
+    depth_cnt(q, E[i])++;
+    added = std::max(added, q.Assgn_depth[var - 1]);
+  }
+  while (b > -1 && q.Ecube_depth_cnt[b + 1] == 0) b--;
+  return std::max(b, added);
+}
+
 int ExQuant::fnd_cnfl_jmp_dpth(int depth) {
   for (int t = depth; t >= 0; t--)
     if (Tree_path[t].left_ecube < 0) return t;
@@ -93,6 +112,7 @@ void ExQuant::gen_cnfl_cube(CUBE &E, int &confl_jump_depth, int &sgnl_cube_depth
   confl_jump_depth = fnd_cnfl_jmp_dpth(curr_depth);
   E = F[empty_cube_index];
   int b = fnd_ecube_dpth(E);
+  for (int lit : E) depth_cnt(*this, lit)++;
   fold_cube_flags(*this, empty_cube_index, sgnl_cube_depth, noise, prim);
 
   // Variables of E, so that resolution appends each variable once.
@@ -112,11 +132,14 @@ void ExQuant::gen_cnfl_cube(CUBE &E, int &confl_jump_depth, int &sgnl_cube_depth
     int left_lit = ExQuant::left_lit(n);
     assert(contains_lit(C,left_lit));
     remove_lit(E, -left_lit);
+    depth_cnt(*this, -left_lit)--;
+    const size_t first_new = E.size();
     add_new_lits(E, C, left_lit);
-    b = fnd_ecube_dpth(E);
+    b = depth_after_res(*this, E, first_new, b);
     if (b < confl_jump_depth) confl_jump_depth = fnd_cnfl_jmp_dpth(b);
   }
   hash_table_lits.done_using();
+  for (int lit : E) depth_cnt(*this, lit) = 0;
 }
 
 AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
@@ -213,6 +236,7 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
 
   State_lit.push_back(0);
   Cube_info.push_back(info);
+  note_unit_cand(k);
   Act_dseqs.emplace_back();
   Sat_vars.emplace_back();
   if (info.signal) {

@@ -20,18 +20,15 @@ static bool occurs_in_no_cube(const ExQuant &q, int var_ind) {
   return q.Lit_cubes0[var_ind].empty() && q.Lit_cubes1[var_ind].empty();
 }
 
-static int count_signal_cubes(const ExQuant &q, const std::vector<int> &cubes) {
-  int count = 0;
-  for (int c : cubes) count += q.Cube_info[c].signal;
-  return count;
-}
-
 static void classify_cubes(ExQuant &q) {
   q.num_ycubes = 0;
+  q.Ycube_inds.clear();
+  q.One_xlit_cubes.clear();
   for (size_t i = 0; i < q.F.size(); i++) {
     const CubeType type = q.cube_type(q.F[i]);
     q.Cube_info[i].type = type;
     if (type == Y_CUBE) q.num_ycubes++;
+    q.note_unit_cand(static_cast<int>(i));
   }
 }
 
@@ -149,6 +146,7 @@ void ExQuant::initialize() {
   Ped.assign(m, {});
   num_act_sgnl_cubes = num_sgnl_cubes = max_num_sgnl_cubes = static_cast<int>(Init_sgnl_cubes.size());
   Formula_size.assign(n, -1);
+  Ecube_depth_cnt.assign(n + 1, 0);
 }
 
 void ExQuant::form_Xvars_Yvars() {
@@ -179,9 +177,18 @@ void ExQuant::set_init_counts() {
   // Counting the live entries as they are stored keeps the compaction test
   // of the array routines from firing on an array that has no dead entry.
   num_sgnl_xvars = num_sgnl_yvars = 0;
+  // The literals of the signal cubes are the signal occurrences: walking
+  // them is cheaper than walking every occurrence list.
+  for (size_t i = 0; i < F.size(); i++) {
+    if (!Cube_info[i].signal) continue;
+    for (int lit : F[i]) {
+      if (lit > 0)
+        Act_sgnl_cubes_cnt1[lit - 1]++;
+      else
+        Act_sgnl_cubes_cnt0[-lit - 1]++;
+    }
+  }
   for (int j = 0; j < num_vars; j++) {
-    Act_sgnl_cubes_cnt0[j] = count_signal_cubes(*this, Lit_cubes0[j]);
-    Act_sgnl_cubes_cnt1[j] = count_signal_cubes(*this, Lit_cubes1[j]);
     if (act_sgnl_cubes_cnt(j) == 0) continue;
     if (Var_state[j].xvar) {
       num_sgnl_xvars++;

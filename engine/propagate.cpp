@@ -61,11 +61,28 @@ bool find_last_cnfl_unit(ExQuant &q, bool ycubes) {
   return found;
 }
 
+// Every cube index of F in increasing order.
+struct AllCubes {
+  struct iterator {
+    int i;
+    int operator*() const { return i; }
+    iterator &operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const iterator &o) const { return i != o.i; }
+  };
+  int n;
+  iterator begin() const { return {0}; }
+  iterator end() const { return {n}; }
+};
+
 // Fills a queue with the pairs (cube, forced literal) of the active unit
-// cubes of one kind, in increasing cube index.
-void collect_unit_cubes(ExQuant &q, bool ycubes, std::vector<int> &queue) {
+// cubes of one kind among cands, in increasing cube index.
+template <class Cands>
+void collect_unit_cubes(ExQuant &q, bool ycubes, const Cands &cands, std::vector<int> &queue) {
   queue.clear();
-  for (size_t i = 0; i < q.F.size(); ++i) {
+  for (const int i : cands) {
     const CubeInfo &info = q.Cube_info[i];
     if (info.state != ACTIVE || (info.type == Y_CUBE) != ycubes || q.F[i].empty()) continue;
     int u = 0;
@@ -76,7 +93,7 @@ void collect_unit_cubes(ExQuant &q, bool ycubes, std::vector<int> &queue) {
     } else if (!q.is_xvar(abs(assgn))) {
       assert(false);
     }
-    queue.push_back(static_cast<int>(i));
+    queue.push_back(i);
     queue.push_back(assgn);
   }
 }
@@ -156,9 +173,27 @@ int ExQuant::make_one_assignment(int lit, const std::vector<int> &L1, const std:
   return -1;
 }
 
-void ExQuant::form_unit_xcube_queue() { collect_unit_cubes(*this, false, Unit_xcubes); }
+void ExQuant::form_unit_xcube_queue() {
+  // While no X variable is assigned, a unit X-cube is a cube with a single
+  // X literal; otherwise every cube may be one.
+  if (num_assgn_xvars == 0)
+    collect_unit_cubes(*this, false, One_xlit_cubes, Unit_xcubes);
+  else
+    collect_unit_cubes(*this, false, AllCubes{static_cast<int>(F.size())}, Unit_xcubes);
+}
 
-void ExQuant::form_unit_ycube_queue() { collect_unit_cubes(*this, true, Unit_ycubes); }
+void ExQuant::form_unit_ycube_queue() { collect_unit_cubes(*this, true, Ycube_inds, Unit_ycubes); }
+
+void ExQuant::note_unit_cand(int cube_ind) {
+  const CUBE &C = F[cube_ind];
+  if (Cube_info[cube_ind].type == Y_CUBE) {
+    Ycube_inds.push_back(cube_ind);
+    return;
+  }
+  int xlits = 0;
+  for (int l : C) xlits += is_xvar(abs(l));
+  if (xlits == 1) One_xlit_cubes.push_back(cube_ind);
+}
 
 void ExQuant::create_impl_var_node(int cube_ind, int lit) {
   create_node(cube_ind, lit);

@@ -27,25 +27,32 @@ void ExQuant::make_blocked_cube_red(int cube_ind, int lit, int red_depth) {
   install_blocked_dseq(*this, cube_ind, lit, A, red_depth);
 }
 
-bool ExQuant::protect_one_cube_lit(int cube_ind, int pos) {
-  ClashBase base(F[cube_ind], num_vars);
-  for (int q : lit_cubes(-F[cube_ind][pos])) {
-    if (Cube_info[q].state != ACTIVE) continue;
-    int dist = base.distance(F[q]);
+// protect_one_cube_lit with F[cube_ind] as the base of the clash counts, so
+// that a caller protecting several literals marks the cube once.
+static bool protect_lit(ExQuant &q, ClashBase &base, int cube_ind, int pos) {
+  for (int c : q.lit_cubes(-q.F[cube_ind][pos])) {
+    if (q.Cube_info[c].state != ACTIVE) continue;
+    int dist = base.distance(q.F[c]);
     assert(dist > 0);
     if (dist == 1) {
-      update_prot_cube_info(cube_ind, pos, q);
+      q.update_prot_cube_info(cube_ind, pos, c);
       return true;
     }
   }
   return false;
 }
 
+bool ExQuant::protect_one_cube_lit(int cube_ind, int pos) {
+  ClashBase base(F[cube_ind], num_vars);
+  return protect_lit(*this, base, cube_ind, pos);
+}
+
 bool ExQuant::fnd_ping_cubes(int cube_ind, int &lit) {
   const CUBE &C = F[cube_ind];
+  ClashBase base(C, num_vars);
   for (int i = 0; i < (int) C.size(); i++) {
     if (!is_xvar(abs(C[i]))) continue;
-    if (!protect_one_cube_lit(cube_ind, i)) {
+    if (!protect_lit(*this, base, cube_ind, i)) {
       lit = C[i];
       return false;
     }

@@ -1,6 +1,7 @@
 // Decisions, unit-cube hand-over and propagation of the search engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -360,6 +361,57 @@ TEST(Propagation, MakeOneAssignment) {
       EXPECT_EQ(q.Sat_cubes[0], std::vector<int>{2});
     }
     EXPECT_EQ(q.Cube_info[1].state, ACTIVE);
+  }
+}
+
+// The unit cubes of one kind by their definition, from a scan of all of F:
+// active, not empty, exactly one free literal u; the pair is (cube, -u).
+std::vector<int> units_by_scan(const ExQuant &q, bool ycubes) {
+  std::vector<int> out;
+  for (int i = 0; i < static_cast<int>(q.F.size()); i++) {
+    const CUBE &C = q.F[i];
+    if (q.Cube_info[i].state != ACTIVE || C.empty()) continue;
+    const bool has_x = std::any_of(C.begin(), C.end(), [&](int l) { return q.is_xvar(abs(l)); });
+    if (has_x == ycubes) continue;
+    std::vector<int> free;
+    for (int l : C)
+      if (!q.assigned(abs(l))) free.push_back(l);
+    if (free.size() != 1) continue;
+    out.push_back(i);
+    out.push_back(-free[0]);
+  }
+  return out;
+}
+
+TEST(Propagation, UnitCubeQueuesHoldEveryUnitCubeOfTheirKind) {
+  // x1 x2 x3 quantified, y4 y5 free; cubes with one X literal, with two, and
+  // Y-cubes; two derived cubes join after initialization.
+  const Problem p{5, {{1, 4}, {2, 3, 4}, {4, 5}, {1, 5}, {-2, 5}, {3, -4, 5}, {5}}, {4, 5}, {1}};
+  struct Row {
+    std::string name;
+    std::vector<int> assigned;
+    int inactive;  // a cube made redundant first, or -1
+  };
+  const std::vector<Row> rows = {
+      {"nothing assigned", {}, -1},
+      {"all free variables assigned", {4, -5}, -1},
+      {"one free variable assigned", {5}, -1},
+      {"an X variable assigned as well", {4, 5, 2}, -1},
+      {"two X variables assigned", {-4, 5, 1, -3}, -1},
+      {"a unit cube that is not active", {4, 5}, 3},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ExQuant q;
+    load(q, p);
+    q.add_cube({-3, 4}, p.num_vars + 1, true);
+    q.add_cube({-4}, p.num_vars + 1, true);
+    if (r.inactive >= 0) q.Cube_info[r.inactive].state = REDUNDANT;
+    for (int lit : r.assigned) set_value(q, lit);
+    q.form_unit_xcube_queue();
+    q.form_unit_ycube_queue();
+    EXPECT_EQ(q.Unit_xcubes, units_by_scan(q, false));
+    EXPECT_EQ(q.Unit_ycubes, units_by_scan(q, true));
   }
 }
 
