@@ -295,7 +295,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   void seq_gen_red_cube1(CUBE &out, int lit);
   void seq_gen_red_cube2(CUBE &out, int cube_ind, int lit);
   void seq_gen_ecube(Node &n);
-  void proc_cubes_sat_rbranch(Node &n);
+  void proc_cubes_sat_rbranch(Node &n, const CUBE &R, int red_depth);
   bool resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit);
   int64_t total_num_res_dseqs() const;
   int64_t num_blocked_cube_dseqs() const;
