@@ -167,6 +167,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   DNF Ping;                                // per cube, per literal position: protecting cube, -1 = none
   DNF Ped;                                 // per cube: pairs (cube, position) that it protects
   bool init_prot_phase = true;             // until the initial protection is assigned
+  std::vector<int> Ped_partners;           // per cube: partner count of its last squeeze test (never above the count)
 
   // ---- lunsk+ only ----
   std::vector<int> Target_cubes;      // target clauses as read from root.clauses

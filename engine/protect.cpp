@@ -4,6 +4,7 @@
 // may unprotect further literals: the checks run as a worklist.
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,34 +56,52 @@ bool ExQuant::fnd_ping_cubes(int cube_ind, int &lit) {
 
 void ExQuant::update_prot_cube_info(int cube_ind, int pos, int prot) {
   Ping[cube_ind][pos] = prot;
-  Ped[prot].push_back(cube_ind);
-  Ped[prot].push_back(pos);
+  std::vector<int> &P = Ped[prot];
+  P.push_back(cube_ind);
+  P.push_back(pos);
   // Short lists are left alone: the test for repeats walks every partner of
   // prot, which only pays once Ped holds more than ten pairs.
-  if (Ped[prot].size() >= 21) squeeze_Ped(prot);
+  if (P.size() >= 21) squeeze_Ped(prot);
+}
+
+// The number of cubes that clash with F[prot], counted with repeats: the
+// lengths of the occurrence lists of the complements of its literals.
+static int partner_count(ExQuant &q, int prot) {
+  int64_t partners = 0;
+  for (int lit : q.F[prot]) partners += q.lit_cubes(-lit).size();
+  return (int) std::min<int64_t>(partners, INT_MAX);
+}
+
+// Keeps the first pair of each cube, in order.
+static void drop_repeated_cubes(std::vector<int> &P) {
+  hash_table_cubes.change_marker();
+  hash_table_cubes.started_using();
+  // Raw pointers: the stores below cannot then alias the table or the list.
+  int *marks = hash_table_cubes.Marks.data();
+  const int marker = hash_table_cubes.marker;
+  int *out = P.data();
+  const int *end = P.data() + (P.size() & ~size_t(1));
+  for (const int *in = P.data(); in != end; in += 2) {
+    if (marks[in[0]] == marker) continue;
+    marks[in[0]] = marker;
+    out[0] = in[0];
+    out[1] = in[1];
+    out += 2;
+  }
+  P.resize(out - P.data());
+  hash_table_cubes.done_using();
 }
 
 void ExQuant::squeeze_Ped(int prot) {
   // A cube clashes with prot in one variable only, so prot can protect it at
   // one position only: beyond twice the number of possible partners, Ped
-  // holds repeats.
-  int64_t partners = 0;
-  for (int lit : F[prot]) partners += lit_cubes(-lit).size();
+  // holds repeats. The count only grows with F, so a list shorter than twice
+  // the last count needs no new count.
   std::vector<int> &P = Ped[prot];
-  if ((int64_t) P.size() < 2 * partners) return;
-
-  hash_table_cubes.change_marker();
-  hash_table_cubes.started_using();
-  size_t kept = 0;
-  for (size_t k = 0; k + 1 < P.size(); k += 2) {
-    int c = P[k];
-    if (hash_table_cubes.marked(c)) continue;
-    hash_table_cubes.mark(c);
-    P[kept++] = c;
-    P[kept++] = P[k + 1];
-  }
-  P.resize(kept);
-  hash_table_cubes.done_using();
+  if (P.size() < 2 * (size_t) Ped_partners[prot]) return;
+  Ped_partners[prot] = partner_count(*this, prot);
+  if (P.size() < 2 * (size_t) Ped_partners[prot]) return;
+  drop_repeated_cubes(P);
 }
 
 void ExQuant::extract_pair(int &cube_ind, int &pos, int prot) {
