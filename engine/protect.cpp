@@ -79,9 +79,12 @@ static void drop_repeated_cubes(std::vector<int> &P) {
   // Raw pointers: the stores below cannot then alias the table or the list.
   int *marks = hash_table_cubes.Marks.data();
   const int marker = hash_table_cubes.marker;
-  int *out = P.data();
+  int *in = P.data();
   const int *end = P.data() + (P.size() & ~size_t(1));
-  for (const int *in = P.data(); in != end; in += 2) {
+  // The pairs before the first repeat stay where they are: only marked.
+  for (; in != end && marks[in[0]] != marker; in += 2) marks[in[0]] = marker;
+  int *out = in;
+  for (; in != end; in += 2) {
     if (marks[in[0]] == marker) continue;
     marks[in[0]] = marker;
     out[0] = in[0];
@@ -238,16 +241,18 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   red_depth = num_vars + 1;
   bool protected_all = true;
   ClashBase base(C, num_vars);
+  const CUBE &ping = Ping[cube_ind];
   for (int i = 0; i < (int) C.size(); i++) {
-    int var = abs(C[i]);
-    if (assigned(var) || !is_xvar(var)) continue;
-    if (Ping[cube_ind][i] == -1) {  // never had a protector
+    const VarState vs = Var_state[abs(C[i]) - 1];
+    if (vs.val < 2 || !vs.xvar) continue;  // assigned, or a free variable
+    const int recorded = ping[i];
+    if (recorded == -1) {  // never had a protector
       lit = C[i];
       red_depth = -1;
       return false;
     }
     int max_depth = -1;
-    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, Ping[cube_ind][i], max_depth);
+    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, recorded, max_depth);
     if (prot >= 0) {
       update_prot_cube_info(cube_ind, i, prot);
       continue;
