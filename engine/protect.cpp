@@ -95,16 +95,20 @@ static void drop_repeated_cubes(std::vector<int> &P) {
   hash_table_cubes.done_using();
 }
 
+// The squeeze test with a new partner count, and the squeeze when it is due.
+// Kept out of line: squeeze_Ped's quick test then fits inline in its caller.
+[[gnu::noinline]] static void recount_and_squeeze(ExQuant &q, int prot) {
+  std::vector<int> &P = q.Ped[prot];
+  q.Ped_partners[prot] = partner_count(q, prot);
+  if (P.size() >= 2 * (size_t) q.Ped_partners[prot]) drop_repeated_cubes(P);
+}
+
 void ExQuant::squeeze_Ped(int prot) {
   // A cube clashes with prot in one variable only, so prot can protect it at
   // one position only: beyond twice the number of possible partners, Ped
   // holds repeats. The count only grows with F, so a list shorter than twice
   // the last count needs no new count.
-  std::vector<int> &P = Ped[prot];
-  if (P.size() < 2 * (size_t) Ped_partners[prot]) return;
-  Ped_partners[prot] = partner_count(*this, prot);
-  if (P.size() < 2 * (size_t) Ped_partners[prot]) return;
-  drop_repeated_cubes(P);
+  if (Ped[prot].size() >= 2 * (size_t) Ped_partners[prot]) recount_and_squeeze(*this, prot);
 }
 
 void ExQuant::extract_pair(int &cube_ind, int &pos, int prot) {
