@@ -171,6 +171,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   DNF Ping;                                // per cube, per literal position: protecting cube, -1 = none
   DNF Ped;                                 // per cube: pairs (cube, position) that it protects
   bool init_prot_phase = true;             // until the initial protection is assigned
+  std::vector<int> Ped_partners;           // per cube: partner count of its last squeeze test (never above the count)
 
   // ---- lunsk+ only ----
   std::vector<int> Target_cubes;      // target clauses as read from root.clauses
@@ -299,7 +300,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   void seq_gen_red_cube1(CUBE &out, int lit);
   void seq_gen_red_cube2(CUBE &out, int cube_ind, int lit);
   void seq_gen_ecube(Node &n);
-  void proc_cubes_sat_rbranch(Node &n);
+  void proc_cubes_sat_rbranch(Node &n, const CUBE &R, int red_depth);
   bool resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit);
   int64_t total_num_res_dseqs() const;
   int64_t num_blocked_cube_dseqs() const;

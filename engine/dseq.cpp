@@ -166,14 +166,10 @@ void ExQuant::seq_gen_ecube(Node &n) {
   check_red_cube_in(ecube, lit, max_cube_recovery_depth(dseq), right);
 }
 
-void ExQuant::proc_cubes_sat_rbranch(Node &n) {
-  // Under R the left empty cube forces the right value of the branch
-  // variable, which satisfies every cube listed at this depth.
-  CUBE &R = Dseq_buf;
-  R.clear();
-  bool ok = quick_res(R, F[n.left_ecube], left_lit(n));
-  assert(ok);
-  int red_depth = max_cube_recovery_depth(R);
+void ExQuant::proc_cubes_sat_rbranch(Node &n, const CUBE &R, int red_depth) {
+  // Under R (the left empty cube without the left literal) the right value
+  // of the branch variable is forced, which satisfies every cube listed at
+  // this depth.
   for (int s : Sat_cubes[curr_depth]) {
     if (s == n.left_ecube) continue;
     if (!Cube_info[s].signal) {

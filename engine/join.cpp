@@ -198,7 +198,7 @@ void ExQuant::join_unsat_sat(Node &n) {
   const CUBE &C = F[n.left_ecube];
   hash_table_cubes.change_marker();
   hash_table_cubes.started_using();
-  mark_sat_cubes(lit_cubes(R));
+  bool sat_marked = false;  // the cubes with R are marked at the first signal cube
   std::vector<int> cands;
   find_candidate_red_cubes(cands, seqs_to_check(R));
   int base_depth;
@@ -208,6 +208,10 @@ void ExQuant::join_unsat_sat(Node &n) {
     if (!Cube_info[s].signal) {
       reset_unjoined_cube(s);
       continue;
+    }
+    if (!sat_marked) {
+      mark_sat_cubes(lit_cubes(R));
+      sat_marked = true;
     }
     num_unsat_sat_dseqs++;
     int depth;
@@ -243,7 +247,8 @@ void ExQuant::join_unsat_sat(Node &n) {
     install_resolvent(*this, s, D, depth);
   }
   hash_table_aux.done_using();
-  proc_cubes_sat_rbranch(n);
+  assert(base_ok);
+  proc_cubes_sat_rbranch(n, Res_base, base_depth);
   hash_table_cubes.done_using();
 }
 

@@ -4,6 +4,7 @@
 // may unprotect further literals: the checks run as a worklist.
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,34 +63,59 @@ bool ExQuant::fnd_ping_cubes(int cube_ind, int &lit) {
 
 void ExQuant::update_prot_cube_info(int cube_ind, int pos, int prot) {
   Ping[cube_ind][pos] = prot;
-  Ped[prot].push_back(cube_ind);
-  Ped[prot].push_back(pos);
+  std::vector<int> &P = Ped[prot];
+  P.push_back(cube_ind);
+  P.push_back(pos);
   // Short lists are left alone: the test for repeats walks every partner of
   // prot, which only pays once Ped holds more than ten pairs.
-  if (Ped[prot].size() >= 21) squeeze_Ped(prot);
+  if (P.size() >= 21) squeeze_Ped(prot);
+}
+
+// The number of cubes that clash with F[prot], counted with repeats: the
+// lengths of the occurrence lists of the complements of its literals.
+static int partner_count(ExQuant &q, int prot) {
+  int64_t partners = 0;
+  for (int lit : q.F[prot]) partners += q.lit_cubes(-lit).size();
+  return (int) std::min<int64_t>(partners, INT_MAX);
+}
+
+// Keeps the first pair of each cube, in order.
+static void drop_repeated_cubes(std::vector<int> &P) {
+  hash_table_cubes.change_marker();
+  hash_table_cubes.started_using();
+  // Raw pointers: the stores below cannot then alias the table or the list.
+  int *marks = hash_table_cubes.Marks.data();
+  const int marker = hash_table_cubes.marker;
+  int *in = P.data();
+  const int *end = P.data() + (P.size() & ~size_t(1));
+  // The pairs before the first repeat stay where they are: only marked.
+  for (; in != end && marks[in[0]] != marker; in += 2) marks[in[0]] = marker;
+  int *out = in;
+  for (; in != end; in += 2) {
+    if (marks[in[0]] == marker) continue;
+    marks[in[0]] = marker;
+    out[0] = in[0];
+    out[1] = in[1];
+    out += 2;
+  }
+  P.resize(out - P.data());
+  hash_table_cubes.done_using();
+}
+
+// The squeeze test with a new partner count, and the squeeze when it is due.
+// Kept out of line: squeeze_Ped's quick test then fits inline in its caller.
+[[gnu::noinline]] static void recount_and_squeeze(ExQuant &q, int prot) {
+  std::vector<int> &P = q.Ped[prot];
+  q.Ped_partners[prot] = partner_count(q, prot);
+  if (P.size() >= 2 * (size_t) q.Ped_partners[prot]) drop_repeated_cubes(P);
 }
 
 void ExQuant::squeeze_Ped(int prot) {
   // A cube clashes with prot in one variable only, so prot can protect it at
   // one position only: beyond twice the number of possible partners, Ped
-  // holds repeats.
-  int64_t partners = 0;
-  for (int lit : F[prot]) partners += lit_cubes(-lit).size();
-  std::vector<int> &P = Ped[prot];
-  if ((int64_t) P.size() < 2 * partners) return;
-
-  hash_table_cubes.change_marker();
-  hash_table_cubes.started_using();
-  size_t kept = 0;
-  for (size_t k = 0; k + 1 < P.size(); k += 2) {
-    int c = P[k];
-    if (hash_table_cubes.marked(c)) continue;
-    hash_table_cubes.mark(c);
-    P[kept++] = c;
-    P[kept++] = P[k + 1];
-  }
-  P.resize(kept);
-  hash_table_cubes.done_using();
+  // holds repeats. The count only grows with F, so a list shorter than twice
+  // the last count needs no new count.
+  if (Ped[prot].size() >= 2 * (size_t) Ped_partners[prot]) recount_and_squeeze(*this, prot);
 }
 
 void ExQuant::extract_pair(int &cube_ind, int &pos, int prot) {
@@ -226,16 +252,18 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   red_depth = num_vars + 1;
   bool protected_all = true;
   ClashBase base(C, num_vars);
+  const CUBE &ping = Ping[cube_ind];
   for (int i = 0; i < (int) C.size(); i++) {
-    int var = abs(C[i]);
-    if (assigned(var) || !is_xvar(var)) continue;
-    if (Ping[cube_ind][i] == -1) {  // never had a protector
+    const VarState vs = Var_state[abs(C[i]) - 1];
+    if (vs.val < 2 || !vs.xvar) continue;  // assigned, or a free variable
+    const int recorded = ping[i];
+    if (recorded == -1) {  // never had a protector
       lit = C[i];
       red_depth = -1;
       return false;
     }
     int max_depth = -1;
-    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, Ping[cube_ind][i], max_depth);
+    int prot = fnd_one_ping_cube1(base, *this, lit_cubes(-C[i]), depth, recorded, max_depth);
     if (prot >= 0) {
       update_prot_cube_info(cube_ind, i, prot);
       continue;

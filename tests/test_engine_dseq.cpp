@@ -461,4 +461,18 @@ TEST_F(DseqEngine, ProtectedListDropsRepeatsOnceLong) {
   EXPECT_EQ(q.Ped[1], (std::vector<int>{0, 0}));
 }
 
+// The squeeze test counts the partners of the moment: cubes added since the
+// last squeeze raise the length a list may reach before it is squeezed.
+TEST_F(DseqEngine, ProtectedListSqueezeCountsCubesAddedSinceTheLastSqueeze) {
+  load(3, {{1}, {-1, 2}}, {}, {0});
+  for (int k = 0; k < 11; k++) q.update_prot_cube_info(0, 0, 1);
+  ASSERT_EQ(q.Ped[1], (std::vector<int>{0, 0}));  // one partner: squeezed
+  // Eleven more cubes with literal 1: twelve partners, 24 integers allowed.
+  for (int k = 0; k < 11; k++) q.add_cube({1, 3}, -1, false);
+  for (int k = 0; k < 10; k++) q.update_prot_cube_info(0, 0, 1);
+  EXPECT_EQ(q.Ped[1].size(), 22u);
+  q.update_prot_cube_info(0, 0, 1);
+  EXPECT_EQ(q.Ped[1], (std::vector<int>{0, 0}));  // 24 integers: squeezed
+}
+
 }  // namespace

@@ -215,6 +215,47 @@ TEST_F(EngineJoin, SatSatKeepsDseqFromAboveTheNode) {
   }
 }
 
+// A refuted left branch: the left empty cube C = (L 4 -5) is resolved with
+// the right D-sequents of two signal cubes in one join. Cube 1 lacks R:
+// its D-sequent becomes C without L, then its old literals but R and those
+// of C. Cube 2 holds R: R is dropped. The literal index keeps the cube only
+// where its old D-sequent had the variable (stale entries stay), and the
+// depth is the deepest variable of the new D-sequent.
+TEST_F(EngineJoin, UnsatSatResolvesEveryRightDseqWithTheLeftEmptyCube) {
+  load({{kL, 4, -5}, {2, 8}, {kR, 9}}, {1, 2});
+  Node &n = push_node(1, RIGHT, false);
+  n.left_ecube = 0;
+  make_red(1, {-3, kR, 5, 6}, 0);
+  make_red(2, {kR, 6}, 0);
+  q.seqs_to_check(7).insert(1);  // stale: no D-sequent of cube 1 holds 7 now
+  q.Assgn_depth[4 - 1] = 7;
+  q.Assgn_depth[6 - 1] = 5;
+
+  q.join_dseqs(n);
+
+  EXPECT_EQ(q.Act_dseqs[1], CUBE({4, -5, -3, 5, 6}));
+  EXPECT_EQ(q.Act_dseqs[2], CUBE({6}));
+  EXPECT_EQ(q.Red_cube_depth[1], 7);
+  EXPECT_EQ(q.Red_cube_depth[2], 5);
+  struct Entry {
+    int lit;
+    bool holds1, holds2;
+  };
+  const Entry entries[] = {{kR, false, false}, {4, true, false}, {-5, false, false}, {-3, true, false},
+                           {5, true, false},   {6, true, true},  {7, true, false}};
+  for (const Entry &e : entries) {
+    SCOPED_TRACE(e.lit);
+    EXPECT_EQ(q.seqs_to_check(e.lit).contains(1), e.holds1);
+    EXPECT_EQ(q.seqs_to_check(e.lit).contains(2), e.holds2);
+  }
+  EXPECT_EQ(q.num_unsat_sat_dseqs, 2);
+  EXPECT_EQ(q.num_fcube_dseqs, 1);
+  EXPECT_EQ(q.num_sat_cube_dseqs, 1);
+  EXPECT_EQ(q.num_res_xvars, 1);
+  EXPECT_EQ(q.Cube_info[1].state, REDUNDANT);
+  EXPECT_EQ(q.Cube_info[2].state, REDUNDANT);
+}
+
 // cube 1 is the right empty cube; cubes 2 and 3 contain the left literal, at
 // one and at two clashes from it.
 TEST_F(EngineJoin, SpecialConditionNeedsSignalEmptyCubeAndOneClashPartner) {
