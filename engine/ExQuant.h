@@ -56,8 +56,9 @@ struct CubeInfo {
   CubeType type = INITIAL;
   unsigned signal : 1;  // must be proved redundant (a target or derived from one)
   unsigned prim : 1;    // lunsk+: primary signal cube
+  unsigned ped_partners : 30;  // partner count at the last squeeze test of its Ped list (never above the count)
   int depth = 0;        // depth where it got its signal status; -1 for targets and kept cubes
-  CubeInfo() : signal(0), prim(0) {}
+  CubeInfo() : signal(0), prim(0), ped_partners(0) {}
 };
 
 // The cube indices of the literal -v (index 0) or v (index 1) of a variable.
@@ -171,7 +172,6 @@ class ExQuant : public EngineOptions, public EngineStats {
   DNF Ping;                                // per cube, per literal position: protecting cube, -1 = none
   DNF Ped;                                 // per cube: pairs (cube, position) that it protects
   bool init_prot_phase = true;             // until the initial protection is assigned
-  std::vector<int> Ped_partners;           // per cube: partner count of its last squeeze test (never above the count)
 
   // ---- lunsk+ only ----
   std::vector<int> Target_cubes;      // target clauses as read from root.clauses

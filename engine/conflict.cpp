@@ -247,7 +247,6 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
   Red_cube_depth.push_back(-1);
   Ping.emplace_back();
   Ped.emplace_back();
-  Ped_partners.push_back(0);
   hash_table_cubes.add_elem();
   hash_table_cubes1.add_elem();
   form_init_prot_cubes();

@@ -144,7 +144,6 @@ void ExQuant::initialize() {
   Ping.resize(m);
   for (int k = 0; k < m; k++) Ping[k].assign(F[k].size(), -1);
   Ped.assign(m, {});
-  Ped_partners.assign(m, 0);
   num_act_sgnl_cubes = num_sgnl_cubes = max_num_sgnl_cubes = static_cast<int>(Init_sgnl_cubes.size());
   Formula_size.assign(n, -1);
   Ecube_depth_cnt.assign(n + 1, 0);

@@ -4,7 +4,6 @@
 // may unprotect further literals: the checks run as a worklist.
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,12 +70,16 @@ void ExQuant::update_prot_cube_info(int cube_ind, int pos, int prot) {
   if (P.size() >= 21) squeeze_Ped(prot);
 }
 
+// The largest partner count a cube records; a larger count is kept as this
+// bound, which still only ever understates the count.
+const int64_t kMaxPartners = (1 << 30) - 1;
+
 // The number of cubes that clash with F[prot], counted with repeats: the
 // lengths of the occurrence lists of the complements of its literals.
-static int partner_count(ExQuant &q, int prot) {
+static int64_t partner_count(ExQuant &q, int prot) {
   int64_t partners = 0;
   for (int lit : q.F[prot]) partners += q.lit_cubes(-lit).size();
-  return (int) std::min<int64_t>(partners, INT_MAX);
+  return partners;
 }
 
 // Keeps the first pair of each cube, in order.
@@ -106,8 +109,9 @@ static void drop_repeated_cubes(std::vector<int> &P) {
 // Kept out of line: squeeze_Ped's quick test then fits inline in its caller.
 [[gnu::noinline]] static void recount_and_squeeze(ExQuant &q, int prot) {
   std::vector<int> &P = q.Ped[prot];
-  q.Ped_partners[prot] = partner_count(q, prot);
-  if (P.size() >= 2 * (size_t) q.Ped_partners[prot]) drop_repeated_cubes(P);
+  const int64_t partners = partner_count(q, prot);
+  q.Cube_info[prot].ped_partners = (unsigned) std::min(partners, kMaxPartners);
+  if ((int64_t) P.size() >= 2 * partners) drop_repeated_cubes(P);
 }
 
 void ExQuant::squeeze_Ped(int prot) {
@@ -115,7 +119,7 @@ void ExQuant::squeeze_Ped(int prot) {
   // one position only: beyond twice the number of possible partners, Ped
   // holds repeats. The count only grows with F, so a list shorter than twice
   // the last count needs no new count.
-  if (Ped[prot].size() >= 2 * (size_t) Ped_partners[prot]) recount_and_squeeze(*this, prot);
+  if (Ped[prot].size() >= 2 * (size_t) Cube_info[prot].ped_partners) recount_and_squeeze(*this, prot);
 }
 
 void ExQuant::extract_pair(int &cube_ind, int &pos, int prot) {
