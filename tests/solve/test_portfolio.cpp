@@ -8,7 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -32,6 +32,19 @@ constexpr size_t kLeakCheckTracers = 1;
 constexpr size_t kLeakCheckTracers = 0;
 #endif
 
+// The text of a file under /proc, empty once its process is gone. Reading
+// the file of a process that just ended fails (ESRCH), which an ifstream
+// turns into an exception: plain stdio reads instead.
+std::string proc_file_text(const fs::path &p) {
+  std::string text;
+  FILE *f = fopen(p.c_str(), "r");
+  if (f == nullptr) return text;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
 // The processes whose parent is pid, from /proc.
 std::set<pid_t> children_of(pid_t parent) {
   std::set<pid_t> kids;
@@ -41,8 +54,7 @@ std::set<pid_t> children_of(pid_t parent) {
     const fs::directory_entry &e = *it;
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = proc_file_text(e.path() / "stat");
     const size_t close = text.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream fields(text.substr(close + 1));
