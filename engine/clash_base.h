@@ -7,6 +7,10 @@
 #include "formula/hsh_tbl.h"
 #include "formula/types.h"
 
+// Index of a literal in hash_table_aux (2 * num_vars + 1 entries): lit at
+// num_vars + lit, which needs no branch on the sign.
+inline int aux_lit_index(int lit, int num_vars) { return num_vars + lit; }
+
 class ClashBase {
  public:
   ClashBase(const CUBE &base, int num_vars) : base_(base), num_vars_(num_vars) {}
@@ -41,8 +45,7 @@ class ClashBase {
     }
     marked_ = true;
   }
-  // lit at num_vars+lit (the table has 2*num_vars+1 entries): no branch on the sign.
-  int index(int lit) const { return num_vars_ + lit; }
+  int index(int lit) const { return aux_lit_index(lit, num_vars_); }
 
   const CUBE &base_;
   const int num_vars_;

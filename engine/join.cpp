@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
+#include "engine/clash_base.h"
 #include "formula/dimacs.h"
 
 // Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
@@ -77,10 +78,6 @@ void ExQuant::join_dseqs(Node &n) {
   }
 }
 
-// Index of a literal in hash_table_aux (2 * num_vars + 1 entries): lit at
-// num_vars + lit, which needs no branch on the sign.
-static int base_index(int lit, int num_vars) { return num_vars + lit; }
-
 // Every resolvent of a join_unsat_sat starts with the left empty cube C
 // without its branch literal L: that part is built, marked in
 // hash_table_aux and given its recovery depth once per join. False if L is
@@ -91,7 +88,7 @@ static bool open_res_base(ExQuant &q, const CUBE &C, int L, int &depth) {
   const bool has_lit = quick_res(base, C, L);
   hash_table_aux.change_marker();
   hash_table_aux.started_using();
-  for (int b : base) hash_table_aux.mark(base_index(b, q.num_vars));
+  for (int b : base) hash_table_aux.mark(aux_lit_index(b, q.num_vars));
   depth = q.max_cube_recovery_depth(base);
   return has_lit;
 }
@@ -142,7 +139,7 @@ static bool resolve_on_base(ExQuant &q, CUBE &D, const CUBE &old, int R, int &de
       found = true;
       continue;
     }
-    if (w.base_marks[base_index(b, w.num_vars)] == w.base_marker) continue;
+    if (w.base_marks[aux_lit_index(b, w.num_vars)] == w.base_marker) continue;
     *out++ = b;
     w.take(var_ind, max_depth);
   }
