@@ -1,6 +1,7 @@
 // D-sequent records: installing, indexing and dropping the D-sequent of a
 // cube, the state moves between ACTIVE, SATISFIED and REDUNDANT, and the
 // D-sequents built from the states of neighbouring cubes.
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -126,11 +127,74 @@ void ExQuant::seq_gen_red_cube1(CUBE &out, int lit) {
   hash_table_lits.done_using();
 }
 
+// Clash counts of one cube against the cubes of an occurrence list. A long
+// list of long cubes against a short cube is counted from the occurrence
+// lists of the short cube's negated literals instead of reading every
+// partner: hash_table_cubes marks the cubes met once, hash_table_cubes1
+// those met again. Both ways count a repeated literal of a partner as often
+// as it occurs, and a repeated literal of the base once.
+class PartnerClashes {
+ public:
+  PartnerClashes(ExQuant &q, const CUBE &base, const std::vector<int> &partners)
+      : base_(base, q.num_vars), by_lists_(cheaper_by_lists(q, base, partners)) {
+    if (by_lists_) mark_by_lists(q, base);
+  }
+  ~PartnerClashes() {
+    if (!by_lists_) return;
+    hash_table_cubes.done_using();
+    hash_table_cubes1.done_using();
+  }
+  PartnerClashes(const PartnerClashes &) = delete;
+  PartnerClashes &operator=(const PartnerClashes &) = delete;
+
+  // 0, 1, or 2 for two or more, as ClashBase::distance.
+  int distance(ExQuant &q, int p) {
+    if (!by_lists_) return base_.distance(q.F[p]);
+    if (hash_table_cubes1.marked(p)) return 2;
+    return hash_table_cubes.marked(p) ? 1 : 0;
+  }
+
+ private:
+  static constexpr size_t kMaxListBase = 8;  // the repeat check below is quadratic
+  static constexpr size_t kMinPartnerCost = 4;  // literals read per partner, at least
+
+  static bool is_repeat(const CUBE &base, size_t i) {
+    return std::find(base.begin(), base.begin() + i, base[i]) != base.begin() + i;
+  }
+  static bool cheaper_by_lists(ExQuant &q, const CUBE &base, const std::vector<int> &partners) {
+    if (base.size() > kMaxListBase) return false;
+    size_t cost = 0;
+    for (int b : base) cost += q.lit_cubes(-b).size();
+    return cost < kMinPartnerCost * partners.size();
+  }
+  static void mark_by_lists(ExQuant &q, const CUBE &base) {
+    open_cube_generation(hash_table_cubes);
+    open_cube_generation(hash_table_cubes1);
+    for (size_t i = 0; i < base.size(); i++) {
+      if (is_repeat(base, i)) continue;
+      for (int p : q.lit_cubes(-base[i])) {
+        if (hash_table_cubes.marked(p))
+          hash_table_cubes1.mark(p);
+        else
+          hash_table_cubes.mark(p);
+      }
+    }
+  }
+  static void open_cube_generation(hsh_tbl &t) {
+    t.change_marker();
+    t.started_using();
+  }
+
+  ClashBase base_;
+  const bool by_lists_;
+};
+
 void ExQuant::seq_gen_red_cube2(CUBE &out, int cube_ind, int lit) {
   open_lit_generation();
-  ClashBase base(F[cube_ind], num_vars);
-  for (int p : lit_cubes(-lit)) {
-    int dist = base.distance(F[p]);
+  const std::vector<int> &partners = lit_cubes(-lit);
+  PartnerClashes clashes(*this, F[cube_ind], partners);
+  for (int p : partners) {
+    int dist = clashes.distance(*this, p);
     if (dist >= 2) continue;  // the resolvent on lit is a tautology
     assert(dist == 1);
     CubeState s = Cube_info[p].state;
