@@ -157,12 +157,13 @@ class PartnerClashes {
  private:
   static constexpr size_t kMaxListBase = 8;  // the repeat check below is quadratic
   static constexpr size_t kMinPartnerCost = 4;  // literals read per partner, at least
+  static constexpr size_t kMinListPartners = 16;  // fewer do not pay for opening two generations
 
   static bool is_repeat(const CUBE &base, size_t i) {
     return std::find(base.begin(), base.begin() + i, base[i]) != base.begin() + i;
   }
   static bool cheaper_by_lists(ExQuant &q, const CUBE &base, const std::vector<int> &partners) {
-    if (base.size() > kMaxListBase) return false;
+    if (base.size() > kMaxListBase || partners.size() < kMinListPartners) return false;
     size_t cost = 0;
     for (int b : base) cost += q.lit_cubes(-b).size();
     return cost < kMinPartnerCost * partners.size();
