@@ -7,9 +7,10 @@
 #include "formula/hsh_tbl.h"
 #include "formula/types.h"
 
-// Index of a literal in hash_table_aux (2 * num_vars + 1 entries): lit at
-// num_vars + lit, which needs no branch on the sign.
-inline int aux_lit_index(int lit, int num_vars) { return num_vars + lit; }
+// Index of a literal in a literal marker table (hash_table_aux,
+// hash_table_lits: 2 * num_vars + 1 entries): lit at num_vars + lit, which
+// needs no branch on the sign.
+inline int lit_mark_index(int lit, int num_vars) { return num_vars + lit; }
 
 class ClashBase {
  public:
@@ -45,7 +46,7 @@ class ClashBase {
     }
     marked_ = true;
   }
-  int index(int lit) const { return aux_lit_index(lit, num_vars_); }
+  int index(int lit) const { return lit_mark_index(lit, num_vars_); }
 
   const CUBE &base_;
   const int num_vars_;

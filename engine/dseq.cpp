@@ -14,8 +14,6 @@ const int kStaleSeqLine = 133;
 const int kResSeqsLine = 67;
 const int kResCubesLine = 59;
 
-// Index of a literal in the literal marker tables: -v at v-1, v at num_vars+v-1.
-static int lit_mark_index(int lit, int num_vars) { return lit < 0 ? -lit - 1 : num_vars + lit - 1; }
 
 // Appends lit to out unless it is marked in the open generation of
 // hash_table_lits; marks it.

@@ -88,7 +88,7 @@ static bool open_res_base(ExQuant &q, const CUBE &C, int L, int &depth) {
   const bool has_lit = quick_res(base, C, L);
   hash_table_aux.change_marker();
   hash_table_aux.started_using();
-  for (int b : base) hash_table_aux.mark(aux_lit_index(b, q.num_vars));
+  for (int b : base) hash_table_aux.mark(lit_mark_index(b, q.num_vars));
   depth = q.max_cube_recovery_depth(base);
   return has_lit;
 }
@@ -139,7 +139,7 @@ static bool resolve_on_base(ExQuant &q, CUBE &D, const CUBE &old, int R, int &de
       found = true;
       continue;
     }
-    if (w.base_marks[aux_lit_index(b, w.num_vars)] == w.base_marker) continue;
+    if (w.base_marks[lit_mark_index(b, w.num_vars)] == w.base_marker) continue;
     *out++ = b;
     w.take(var_ind, max_depth);
   }
