@@ -354,6 +354,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   void recover_sat_media_cubes();
   void set_correct_cube_state(int cube_ind);
   void set_new_sgnl_cube(int cube_ind, int depth);
+  void make_bcp_sgnl_cube(int cube_ind, int depth);  // add_bcp_sgnl_cubes' step for one cube
 
   // ---- cube protection (protect.cpp) ----
   bool assgn_init_prot_cubes();

@@ -83,13 +83,15 @@ void ExQuant::set_new_sgnl_cube(int cube_ind, int depth) {
 void ExQuant::add_bcp_sgnl_cubes(int lit, int depth) {
   // The cubes that the forced assignment reduces inherit the signal role of
   // the unit cube.
-  for (int c : lit_cubes(lit)) {
-    if (Cube_info[c].state != ACTIVE || Cube_info[c].signal) continue;
-    Bcp_sgnl_cubes.push_back(c);
-    set_new_sgnl_cube(c, depth);
-    num_sgnl_cubes++;
-    if (num_sgnl_cubes > max_num_sgnl_cubes) max_num_sgnl_cubes = num_sgnl_cubes;
-  }
+  for (int c : lit_cubes(lit))
+    if (Cube_info[c].state == ACTIVE && !Cube_info[c].signal) make_bcp_sgnl_cube(c, depth);
+}
+
+void ExQuant::make_bcp_sgnl_cube(int cube_ind, int depth) {
+  Bcp_sgnl_cubes.push_back(cube_ind);
+  set_new_sgnl_cube(cube_ind, depth);
+  num_sgnl_cubes++;
+  if (num_sgnl_cubes > max_num_sgnl_cubes) max_num_sgnl_cubes = num_sgnl_cubes;
 }
 
 void ExQuant::confirm_sgnl_cubes(const std::vector<int> &cubes, std::vector<int> &R, int depth) {

@@ -35,11 +35,22 @@ static CUBE &push_left_slot(ExQuant &q, int cube_ind, int var) {
 
 // An implied node starts on its right branch; its left branch, the literal
 // left, would satisfy the cubes that contain -left. Each active signal cube
-// among them gets the one-literal left D-sequent (left) at once.
-static void record_left_dseqs(ExQuant &q, int left, int var) {
+// among them gets the one-literal left D-sequent (left) at once. With
+// give_sgnl (the implying cube is a signal cube) the same walk makes the
+// other active cubes signal cubes of depth, as add_bcp_sgnl_cubes would
+// after it; those get no left D-sequent. A cube with a repeated literal is
+// listed twice in adjacent places, so made catches its second entry.
+static void record_left_dseqs(ExQuant &q, int left, int var, bool give_sgnl, int depth) {
+  int made = -1;  // the last cube made a signal cube here
   for (int c : q.lit_cubes(-left)) {
-    if (q.Cube_info[c].state != ACTIVE || !q.Cube_info[c].signal) continue;
-    push_left_slot(q, c, var).assign(1, left);
+    const CubeInfo &info = q.Cube_info[c];
+    if (info.state != ACTIVE || c == made) continue;
+    if (info.signal) {
+      push_left_slot(q, c, var).assign(1, left);
+    } else if (give_sgnl) {
+      q.make_bcp_sgnl_cube(c, depth);
+      made = c;
+    }
   }
 }
 
@@ -58,10 +69,10 @@ void ExQuant::create_node(int cube_ind, int lit) {
     n.branch = RIGHT;
     n.lval = lit < 0;
     n.left_ecube = cube_ind;
-    // Left D-sequents first: cubes that become signal cubes here get none.
-    record_left_dseqs(*this, -lit, v);
+    // One walk for the left D-sequents and the new signal cubes: cubes that
+    // become signal cubes here get no left D-sequent.
+    record_left_dseqs(*this, -lit, v, Cube_info[cube_ind].signal, curr_depth + 1);
     Formula_size[v - 1] = static_cast<int>(F.size());
-    if (Cube_info[cube_ind].signal) add_bcp_sgnl_cubes(lit, curr_depth + 1);
   }
   Tree_path.push_back(n);
   curr_depth++;
