@@ -145,6 +145,10 @@ class ExQuant : public EngineOptions, public EngineStats {
   std::vector<int> Ycube_inds;      // Y-cubes in increasing index: the candidates of Unit_ycubes
   std::vector<int> One_xlit_cubes;  // cubes with one X literal, increasing: unit X-cubes when no X is assigned
   std::vector<int> Ecube_depth_cnt; // per depth + 1: literals of the conflict cube being built assigned there
+  CUBE Cnfl_cube;                   // reused: the conflict cube bcp_cnfl_state builds
+  CUBE Undone_lits;                 // reused: the literals a conflict jump unassigns
+  std::vector<int> Prot_cands;      // reused: cubes whose protection a conflict jump rechecks
+  std::vector<int> Blocked_buf;     // reused: cubes found blocked at the end of a step
 
   // ---- D-sequents ----
   DNF Act_dseqs;                     // per cube: literals of its current D-sequent
@@ -350,6 +354,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   void recover_sat_media_cubes();
   void set_correct_cube_state(int cube_ind);
   void set_new_sgnl_cube(int cube_ind, int depth);
+  void make_bcp_sgnl_cube(int cube_ind, int depth);  // add_bcp_sgnl_cubes' step for one cube
 
   // ---- cube protection (protect.cpp) ----
   bool assgn_init_prot_cubes();

@@ -144,13 +144,14 @@ void ExQuant::gen_cnfl_cube(CUBE &E, int &confl_jump_depth, int &sgnl_cube_depth
 
 AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
   restored.clear();
-  CUBE E;
+  CUBE &E = Cnfl_cube;
   int confl_jump_depth, sgnl_cube_depth;
   bool noise, prim;
   gen_cnfl_cube(E, confl_jump_depth, sgnl_cube_depth, noise, prim);
   if (curr_depth <= confl_jump_depth) report_bad_jump(*this, E, confl_jump_depth);
 
-  CUBE undone;
+  CUBE &undone = Undone_lits;
+  undone.clear();
   do {
     Node &n = curr_node();
     undo_red_cubes(n, restored);
@@ -163,7 +164,8 @@ AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
   add_cube(E, sgnl_cube_depth, noise, prim);
   if (curr_depth == -1) return FINISH;
 
-  std::vector<int> cands;
+  std::vector<int> &cands = Prot_cands;
+  cands.clear();
   add_cubes_to_protect(cands, undone);
   Node &n = curr_node();
   int k = static_cast<int>(F.size()) - 1;
@@ -327,7 +329,7 @@ void ExQuant::add_cubes_to_protect(std::vector<int> &cands, const CUBE &lits) {
 }
 
 void ExQuant::recover_prot_cubes(std::vector<int> &cands, int depth) {
-  std::vector<int> blocked;
+  std::vector<int> &blocked = Blocked_buf;
   confirm_active_cubes(cands, blocked, depth);
   check_for_new_red_cubes(blocked);
 }
@@ -339,7 +341,7 @@ void ExQuant::recover_prot_cubes(Node &n, std::vector<int> &cands, int depth) {
   hash_table_cubes1.change_marker();
   hash_table_cubes1.started_using();
   for (int cube_ind : lit_cubes(left_lit(n))) hash_table_cubes1.mark(cube_ind);
-  std::vector<int> blocked;
+  std::vector<int> &blocked = Blocked_buf;
   confirm_active_cubes1(cands, blocked, depth);
   check_for_new_red_cubes1(blocked);
   hash_table_cubes1.done_using();

@@ -107,7 +107,7 @@ AlgState ExQuant::bcp_state() {
     ++num_cnfls;
     return BCP_CNFL;
   }
-  std::vector<int> R;
+  std::vector<int> &R = Blocked_buf;
   confirm_sgnl_cubes(Bcp_sgnl_cubes, R, curr_depth);
   check_for_new_red_cubes(R);
   check_for_new_red_cubes(Bcp_check_cubes);
@@ -128,11 +128,15 @@ int ExQuant::run_bcp() {
     // In YVAR-MODE no X variable gets a value; the switch of mode finds
     // such a unit cube again if it is still unit.
     if (yvar_mode && is_xvar(v)) continue;
+    // Only create_node makes a node on its LEFT branch, and only for a
+    // decision (no implying cube).
+    bool decision = false;
     if (first && (bcp_mode == 1 || bcp_mode == 2)) {
       make_node_assgn(lit);
       if (bcp_mode == 2 && cube_ind >= 0 && Cube_info[cube_ind].signal) add_bcp_sgnl_cubes(lit, curr_depth);
     } else {
       create_node(cube_ind, lit);
+      decision = cube_ind < 0;
     }
     first = false;
     if (is_xvar(v))
@@ -149,7 +153,7 @@ int ExQuant::run_bcp() {
       Impl_queue.clear();
       return 0;
     }
-    if (var_node(v - 1).branch == LEFT) add_dseqs_dec_node(lit);
+    if (decision) add_dseqs_dec_node(lit);
   }
   return 1;
 }

@@ -19,13 +19,14 @@ static bool needs_squeeze(const std::vector<int> &vars, int live) {
 }
 
 void ExQuant::increase_sgnl_cube_scores(int cube_ind) {
+  // The count of a literal is picked by indexing with its sign: a branch on
+  // the sign is hard to predict.
+  int *const cnt[2] = {Act_sgnl_cubes_cnt0.data(), Act_sgnl_cubes_cnt1.data()};
   for (int lit : F[cube_ind]) {
-    int var_ind = abs(lit) - 1;
-    if (lit < 0)
-      Act_sgnl_cubes_cnt0[var_ind]++;
-    else
-      Act_sgnl_cubes_cnt1[var_ind]++;
-    if (act_sgnl_cubes_cnt(var_ind) != 1) continue;
+    const int var_ind = abs(lit) - 1;
+    const int sum = cnt[0][var_ind] + cnt[1][var_ind];
+    cnt[lit > 0][var_ind]++;
+    if (sum != 0) continue;
     if (Var_state[var_ind].xvar) {
       num_sgnl_xvars++;
       add_xvar_to_array(var_ind);
@@ -37,9 +38,10 @@ void ExQuant::increase_sgnl_cube_scores(int cube_ind) {
 }
 
 void ExQuant::decrease_sgnl_cube_scores(int cube_ind) {
+  int *const cnt[2] = {Act_sgnl_cubes_cnt0.data(), Act_sgnl_cubes_cnt1.data()};
   for (int lit : F[cube_ind]) {
-    int var_ind = abs(lit) - 1;
-    int sum = act_sgnl_cubes_cnt(var_ind);
+    const int var_ind = abs(lit) - 1;
+    const int sum = cnt[0][var_ind] + cnt[1][var_ind];
     if (sum < 1) {
       failure_report("u2til", kScoreLine, [&] {
         printf(" act_sgnl_cubes_cnt[%d] == %d\n", var_ind, sum);
@@ -56,11 +58,8 @@ void ExQuant::decrease_sgnl_cube_scores(int cube_ind) {
         printf("F.size() = %d\n", (int) F.size());
       });
     }
-    if (lit < 0)
-      Act_sgnl_cubes_cnt0[var_ind]--;
-    else
-      Act_sgnl_cubes_cnt1[var_ind]--;
-    if (act_sgnl_cubes_cnt(var_ind) != 0) continue;
+    cnt[lit > 0][var_ind]--;
+    if (sum != 1) continue;
     if (Var_state[var_ind].xvar) {
       num_sgnl_xvars--;
       if (needs_squeeze(Sgnl_xvars, num_sgnl_xvars)) squeeze_vars(Sgnl_xvars);
@@ -84,13 +83,15 @@ void ExQuant::set_new_sgnl_cube(int cube_ind, int depth) {
 void ExQuant::add_bcp_sgnl_cubes(int lit, int depth) {
   // The cubes that the forced assignment reduces inherit the signal role of
   // the unit cube.
-  for (int c : lit_cubes(lit)) {
-    if (Cube_info[c].state != ACTIVE || Cube_info[c].signal) continue;
-    Bcp_sgnl_cubes.push_back(c);
-    set_new_sgnl_cube(c, depth);
-    num_sgnl_cubes++;
-    if (num_sgnl_cubes > max_num_sgnl_cubes) max_num_sgnl_cubes = num_sgnl_cubes;
-  }
+  for (int c : lit_cubes(lit))
+    if (Cube_info[c].state == ACTIVE && !Cube_info[c].signal) make_bcp_sgnl_cube(c, depth);
+}
+
+void ExQuant::make_bcp_sgnl_cube(int cube_ind, int depth) {
+  Bcp_sgnl_cubes.push_back(cube_ind);
+  set_new_sgnl_cube(cube_ind, depth);
+  num_sgnl_cubes++;
+  if (num_sgnl_cubes > max_num_sgnl_cubes) max_num_sgnl_cubes = num_sgnl_cubes;
 }
 
 void ExQuant::confirm_sgnl_cubes(const std::vector<int> &cubes, std::vector<int> &R, int depth) {

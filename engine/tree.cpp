@@ -14,32 +14,47 @@ static bool node_on_path(const ExQuant &q, int var) {
 
 // Left D-sequents of nodes that a conflict jump removed are never joined:
 // dropping them from the top before each push keeps a stack as deep as the
-// path instead of growing with the length of the run.
-static void drop_stale_left_dseqs(ExQuant &q, int cube_ind) {
+// path instead of growing with the length of the run. The top entry for var
+// is returned for the caller to fill; it reuses the storage of a dropped
+// D-sequent when there is one, which spares an allocation per push.
+static CUBE &push_left_slot(ExQuant &q, int cube_ind, int var) {
   CUBE &vars = q.Sat_vars[cube_ind];
-  while (!vars.empty() && !node_on_path(q, vars.back())) {
-    vars.pop_back();
-    q.Left_dseqs[cube_ind].pop_back();
+  DNF &dseqs = q.Left_dseqs[cube_ind];
+  size_t live = vars.size();
+  while (live > 0 && !node_on_path(q, vars[live - 1])) live--;
+  if (live == vars.size()) {
+    vars.push_back(var);
+    dseqs.emplace_back();
+  } else {
+    vars.resize(live + 1);
+    dseqs.resize(live + 1);
+    vars[live] = var;
   }
+  return dseqs.back();
 }
 
 // An implied node starts on its right branch; its left branch, the literal
 // left, would satisfy the cubes that contain -left. Each active signal cube
-// among them gets the one-literal left D-sequent (left) at once.
-static void record_left_dseqs(ExQuant &q, int left, int var) {
+// among them gets the one-literal left D-sequent (left) at once. With
+// give_sgnl (the implying cube is a signal cube) the same walk makes the
+// other active cubes signal cubes of depth, as add_bcp_sgnl_cubes would
+// after it; those get no left D-sequent. A cube with a repeated literal is
+// listed twice in adjacent places, so made catches its second entry.
+static void record_left_dseqs(ExQuant &q, int left, int var, bool give_sgnl, int depth) {
+  int made = -1;  // the last cube made a signal cube here
   for (int c : q.lit_cubes(-left)) {
-    if (q.Cube_info[c].state != ACTIVE || !q.Cube_info[c].signal) continue;
-    drop_stale_left_dseqs(q, c);
-    q.Left_dseqs[c].emplace_back(1, left);  // built in place: no temporary cube
-    q.Sat_vars[c].push_back(var);
+    const CubeInfo &info = q.Cube_info[c];
+    if (info.state != ACTIVE || c == made) continue;
+    if (info.signal) {
+      push_left_slot(q, c, var).assign(1, left);
+    } else if (give_sgnl) {
+      q.make_bcp_sgnl_cube(c, depth);
+      made = c;
+    }
   }
 }
 
-void ExQuant::push_left_dseq(int cube_ind, const CUBE &dseq, int var) {
-  drop_stale_left_dseqs(*this, cube_ind);
-  Left_dseqs[cube_ind].push_back(dseq);
-  Sat_vars[cube_ind].push_back(var);
-}
+void ExQuant::push_left_dseq(int cube_ind, const CUBE &dseq, int var) { push_left_slot(*this, cube_ind, var) = dseq; }
 
 void ExQuant::create_node(int cube_ind, int lit) {
   const int v = abs(lit);
@@ -54,10 +69,10 @@ void ExQuant::create_node(int cube_ind, int lit) {
     n.branch = RIGHT;
     n.lval = lit < 0;
     n.left_ecube = cube_ind;
-    // Left D-sequents first: cubes that become signal cubes here get none.
-    record_left_dseqs(*this, -lit, v);
+    // One walk for the left D-sequents and the new signal cubes: cubes that
+    // become signal cubes here get no left D-sequent.
+    record_left_dseqs(*this, -lit, v, Cube_info[cube_ind].signal, curr_depth + 1);
     Formula_size[v - 1] = static_cast<int>(F.size());
-    if (Cube_info[cube_ind].signal) add_bcp_sgnl_cubes(lit, curr_depth + 1);
   }
   Tree_path.push_back(n);
   curr_depth++;

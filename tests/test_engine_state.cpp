@@ -391,6 +391,63 @@ TEST_F(EngineState, NodesKeepDepthsAssignmentsAndCounters) {
   EXPECT_EQ(q.num_assgn_yvars, 1);
 }
 
+// (~x1 x2) (~x1 ~x1 x3) (x1) (~x1 ~x3 x2) (~y4), free y4; targets 0 and 2.
+// Cube 1 repeats ~x1, so it is listed twice in the occurrence list of ~x1.
+const Problem kRepeated{4, {{-1, 2}, {-1, -1, 3}, {1}, {-1, -3, 2}, {-4}}, {4}, {0, 2}};
+
+// The unit signal cube (x1) implies ~x1: the active signal cube 0 gets the
+// left D-sequent (x1) in place of its stale one, and the active cubes 1 and
+// 3 become signal cubes once each, without a left D-sequent.
+TEST_F(EngineState, ImpliedNodeRecordsLeftDseqsBeforeGivingSignalStatus) {
+  load(q, kRepeated);
+  initialize_capturing(q);
+  q.push_left_dseq(0, {3, 5, -2, 4}, 3);  // variable 3 has no node: stale
+  q.create_node(2, -1);
+
+  EXPECT_EQ(q.Left_dseqs, (std::vector<DNF>{{{1}}, {}, {}, {}, {}}));
+  EXPECT_EQ(q.Sat_vars, (DNF{{1}, {}, {}, {}, {}}));
+  EXPECT_EQ(q.Bcp_sgnl_cubes, (std::vector<int>{1, 3}));
+  EXPECT_EQ(q.Sgnl_cubes_at_depth[0], (std::vector<int>{1, 3}));
+  EXPECT_EQ(q.num_sgnl_cubes, 4);
+  EXPECT_EQ(q.num_act_sgnl_cubes, 4);
+  EXPECT_EQ(q.Act_sgnl_cubes_cnt0[0], 4);  // ~x1: once in cubes 0 and 3, twice in cube 1
+  EXPECT_EQ(q.Act_sgnl_cubes_cnt0[2], 1);
+  EXPECT_EQ(q.Act_sgnl_cubes_cnt1[2], 1);
+}
+
+// A new left D-sequent first drops the entries of variables without a node
+// on the path; the new one replaces them whatever their length.
+TEST_F(EngineState, PushedLeftDseqReplacesStaleEntries) {
+  struct Row {
+    std::vector<int> vars;  // stack of branch variables before the push, top last
+    std::vector<int> kept;  // after the push of (2 ~x1) for variable 2
+  };
+  const Row rows[] = {
+      {{}, {2}},
+      {{1}, {1, 2}},
+      {{1, 3, 4}, {1, 2}},
+      {{3}, {2}},
+      {{4, 1}, {4, 1, 2}},  // only entries above the last live one go
+  };
+  load(q, kTree);
+  initialize_capturing(q);
+  q.create_node(-1, 1);
+  q.create_node(-1, 2);
+  for (const Row &row : rows) {
+    q.Left_dseqs[0].clear();
+    q.Sat_vars[0].clear();
+    for (int v : row.vars) {
+      q.Left_dseqs[0].push_back({v, 3, -4, 4, 3});
+      q.Sat_vars[0].push_back(v);
+    }
+    q.push_left_dseq(0, {2, -1}, 2);
+    EXPECT_EQ(q.Sat_vars[0], row.kept);
+    ASSERT_EQ(q.Left_dseqs[0].size(), row.kept.size());
+    for (size_t i = 0; i + 1 < row.kept.size(); i++) EXPECT_EQ(q.Left_dseqs[0][i], CUBE({row.kept[i], 3, -4, 4, 3}));
+    EXPECT_EQ(q.Left_dseqs[0].back(), CUBE({2, -1}));
+  }
+}
+
 TEST_F(EngineState, FlippingADecisionQueuesItsRightValue) {
   load(q, kTree);
   initialize_capturing(q);
