@@ -134,12 +134,9 @@ void ExQuant::update_lit_presence(int cube_ind, int lit, const CUBE &old_dseq, c
 }
 
 void ExQuant::update_lit_activity(const CUBE &lits) {
-  for (int l : lits) {
-    if (l > 0)
-      Lit_activity1[l - 1]++;
-    else
-      Lit_activity0[-l - 1]++;
-  }
+  // The array is picked by sign without a branch: signs come in no pattern.
+  int *const by_sign[2] = {Lit_activity0.data(), Lit_activity1.data()};
+  for (int l : lits) by_sign[l > 0][abs(l) - 1]++;
 }
 
 void ExQuant::decrease_lit_activity() {
