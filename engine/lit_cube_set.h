@@ -42,41 +42,38 @@ class LitCubeSet {
   const std::vector<int> &items() const { return elems_; }
 
  private:
-  // Sets up to this size are changed in one pass without data-dependent
-  // branches: on most formulas the sets hold a few cubes, and where a cube
-  // goes among them is as random as its index.
+  // Sets up to this size are searched from the back while the tail moves,
+  // in one loop: no binary search on a few elements and no memmove call.
   static constexpr size_t kSmall = 16;
 
-  // Slot k of the grown set takes max(old[k-1], min(old[k], c)), with
-  // old[-1] = -inf and old[n] = +inf: the elements below c stay, c comes
-  // next, the rest move up one place.
   bool insert_small(int c) {
-    const size_t n = elems_.size();
     elems_.push_back(c);
     int *a = elems_.data();
-    bool dup = false;
-    for (size_t k = n; k > 0; k--) {
-      const int below = a[k - 1];
-      dup |= below == c;
-      a[k] = std::max(below, std::min(a[k], c));
+    size_t i = elems_.size() - 1;
+    for (; i > 0 && a[i - 1] > c; i--) a[i] = a[i - 1];
+    if (i > 0 && a[i - 1] == c) {  // c was there: close the gap again
+      elems_.erase(elems_.begin() + i);
+      return false;
     }
-    a[0] = std::min(a[0], c);
-    if (dup) elems_.erase(elems_.begin() + lower_pos(c));  // c was there: drop the copy
-    return !dup;
-  }
-  // Keeps every element other than c, in order.
-  bool erase_small(int c) {
-    const size_t n = elems_.size();
-    int *a = elems_.data();
-    size_t kept = 0;
-    for (size_t i = 0; i < n; i++) {
-      const int x = a[i];
-      a[kept] = x;
-      kept += x != c;
-    }
-    if (kept == n) return false;
-    elems_.pop_back();
+    a[i] = c;
     return true;
+  }
+  // From the back, each element moves down one place until c is passed;
+  // carry holds the element the last move overwrote.
+  bool erase_small(int c) {
+    if (elems_.empty()) return false;
+    int *a = elems_.data();
+    size_t i = elems_.size() - 1;
+    int carry = a[i];
+    for (; carry > c && i > 0; i--) std::swap(carry, a[i - 1]);
+    if (carry == c) {
+      elems_.pop_back();
+      return true;
+    }
+    // c is absent: move the tail back up.
+    std::copy_backward(a + i, a + elems_.size() - 1, a + elems_.size());
+    a[i] = carry;
+    return false;
   }
 
   // Number of elements below c, by a binary search whose steps are
