@@ -1,6 +1,7 @@
 // The D-sequent search engine: one object holds a whole run of either solver.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <string>
@@ -203,12 +204,11 @@ class ExQuant : public EngineOptions, public EngineStats {
   bool assigned(int var) const { return Var_state[var - 1].val < 2; }
   // NONE for an empty cube, X_CUBE when any variable is quantified, else Y_CUBE.
   CubeType cube_type(const CUBE &C) const;
-  // Occurrence list of a literal.
-  std::vector<int> &lit_cubes(int lit) { return lit > 0 ? Lit_cubes1[lit - 1] : Lit_cubes0[-lit - 1]; }
+  // Occurrence list of a literal. Both accessors pick the array, not the
+  // element, by sign: a conditional move, as the signs come in no pattern.
+  std::vector<int> &lit_cubes(int lit) { return (lit > 0 ? Lit_cubes1 : Lit_cubes0)[abs(lit) - 1]; }
   // Cubes whose D-sequent contains a literal.
-  LitCubeSet &seqs_to_check(int lit) {
-    return lit > 0 ? Seqs_to_check1[lit - 1] : Seqs_to_check0[-lit - 1];
-  }
+  LitCubeSet &seqs_to_check(int lit) { return (lit > 0 ? Seqs_to_check1 : Seqs_to_check0)[abs(lit) - 1]; }
   // The left literal of a node, and the literal its variable now has.
   static int left_lit(const Node &n) { return n.lval ? n.var : -n.var; }
   int curr_lit(const Node &n) const { return Var_state[n.var - 1].val == 1 ? n.var : -n.var; }

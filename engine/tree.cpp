@@ -149,19 +149,15 @@ void ExQuant::update_lit_presence(int cube_ind, int lit, const CUBE &old_dseq, c
 }
 
 void ExQuant::update_lit_activity(const CUBE &lits) {
-  for (int l : lits) {
-    if (l > 0)
-      Lit_activity1[l - 1]++;
-    else
-      Lit_activity0[-l - 1]++;
-  }
+  // The array is picked by sign without a branch: signs come in no pattern.
+  int *const by_sign[2] = {Lit_activity1.data(), Lit_activity0.data()};
+  for (int l : lits) by_sign[l < 0][abs(l) - 1]++;
 }
 
+// One array after the other: plain loops the compiler turns into vector shifts.
 void ExQuant::decrease_lit_activity() {
-  for (int i = 0; i < num_vars; i++) {
-    Lit_activity0[i] >>= 1;
-    Lit_activity1[i] >>= 1;
-  }
+  for (int &a : Lit_activity0) a >>= 1;
+  for (int &a : Lit_activity1) a >>= 1;
 }
 
 int ExQuant::max_cube_recovery_depth(const CUBE &lits) {

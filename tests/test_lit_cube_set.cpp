@@ -44,7 +44,7 @@ TEST(LitCubeSet, SmallSetsAnswerLikeAnOrderedSet) {
 
 TEST(LitCubeSet, RandomInsertsAndErasesKeepTheSetAndItsOrder) {
   std::mt19937 rng(15);
-  for (int range : {3, 17, 200}) {
+  for (int range : {3, 17, 24, 200}) {
     LitCubeSet s;
     std::set<int> ref;
     for (int step = 0; step < 4000; step++) {
