@@ -141,6 +141,33 @@ TEST_F(PartnerDseqs, DistanceOnePartnersOnlyAndNoActiveOne) {
               "g2en_seqs, line 133, assertion failure\n(.|\n)*cube 4: ");
 }
 
+// Twenty partners of the blocked cube: enough for the clash counts to come
+// from the occurrence lists. Partner p is {-1, 2 + p}, satisfied by -(2 + p);
+// partners 5 and 9 also hold -2 and partner 12 holds -1 twice, so those three
+// clash twice and give nothing. A literal repeated in the blocked cube clashes
+// once.
+TEST_F(DseqEngine, ManyPartnersAreCountedAsOneByOne) {
+  for (const CUBE &blocked : {CUBE{1, 2}, CUBE{1, 2, 1}}) {
+    DNF F = {blocked};
+    for (int p = 1; p <= 20; p++) {
+      CUBE c = {-1, 2 + p};
+      if (p == 5 || p == 9) c.push_back(-2);
+      if (p == 12) c.push_back(-1);
+      F.push_back(c);
+    }
+    load(23, F, {}, {0});
+    CUBE expected;
+    for (int p = 1; p <= 20; p++) {
+      q.Cube_info[p].state = SATISFIED;
+      q.State_lit[p] = -(2 + p);
+      if (p != 5 && p != 9 && p != 12) expected.push_back(-(2 + p));
+    }
+    CUBE out;
+    q.seq_gen_red_cube2(out, 0, 1);
+    EXPECT_EQ(out, expected) << "blocked cube of " << blocked.size() << " literals";
+  }
+}
+
 TEST_F(DseqEngine, StateMovesKeepCountersScoresAndMapsExact) {
   // Variable 5 is free; cubes 0 and 1 are targets.
   load(5, {{1, -2, 5}, {2, 3}, {-1, 4}}, {5}, {0, 1});
