@@ -330,6 +330,7 @@ void ExQuant::add_cubes_to_protect(std::vector<int> &cands, const CUBE &lits) {
 
 void ExQuant::recover_prot_cubes(std::vector<int> &cands, int depth) {
   std::vector<int> &blocked = Blocked_buf;
+  blocked.clear();
   confirm_active_cubes(cands, blocked, depth);
   check_for_new_red_cubes(blocked);
 }
@@ -342,6 +343,7 @@ void ExQuant::recover_prot_cubes(Node &n, std::vector<int> &cands, int depth) {
   hash_table_cubes1.started_using();
   for (int cube_ind : lit_cubes(left_lit(n))) hash_table_cubes1.mark(cube_ind);
   std::vector<int> &blocked = Blocked_buf;
+  blocked.clear();
   confirm_active_cubes1(cands, blocked, depth);
   check_for_new_red_cubes1(blocked);
   hash_table_cubes1.done_using();

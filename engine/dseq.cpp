@@ -14,7 +14,6 @@ const int kStaleSeqLine = 133;
 const int kResSeqsLine = 67;
 const int kResCubesLine = 59;
 
-
 // Appends lit to out unless it is marked in the open generation of
 // hash_table_lits; marks it.
 static void add_unmarked_lit(CUBE &out, int lit, int num_vars) {

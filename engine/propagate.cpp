@@ -108,6 +108,7 @@ AlgState ExQuant::bcp_state() {
     return BCP_CNFL;
   }
   std::vector<int> &R = Blocked_buf;
+  R.clear();
   confirm_sgnl_cubes(Bcp_sgnl_cubes, R, curr_depth);
   check_for_new_red_cubes(R);
   check_for_new_red_cubes(Bcp_check_cubes);
