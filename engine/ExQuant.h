@@ -162,6 +162,7 @@ class ExQuant : public EngineOptions, public EngineStats {
   std::vector<LitCubeSet> Seqs_to_check1;  // per variable: cubes whose D-sequent holds v
   CUBE Dseq_buf;                     // reused storage of the D-sequent a join or a blocked cube is building
   CUBE Res_base;                     // reused: a join's left empty cube without its branch literal
+  std::vector<int> Red_cands;        // reused: a join's candidate cubes taken from a literal's index
 
   // ---- signal cubes and protection ----
   int num_act_sgnl_cubes = 0;              // active signal cubes; 0 = every target is done

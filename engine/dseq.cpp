@@ -103,6 +103,7 @@ void ExQuant::recover_active_cube(int cube_ind) {
 }
 
 void ExQuant::find_candidate_red_cubes(std::vector<int> &out, const LitCubeSet &map) {
+  out.clear();
   for (int c : map.items())
     if (Cube_info[c].state != ACTIVE) out.push_back(c);
 }

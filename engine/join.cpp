@@ -196,7 +196,7 @@ void ExQuant::join_unsat_sat(Node &n) {
   hash_table_cubes.change_marker();
   hash_table_cubes.started_using();
   bool sat_marked = false;  // the cubes with R are marked at the first signal cube
-  std::vector<int> cands;
+  std::vector<int> &cands = Red_cands;
   find_candidate_red_cubes(cands, seqs_to_check(R));
   int base_depth;
   const bool base_ok = open_res_base(*this, C, L, base_depth);
@@ -384,7 +384,7 @@ void ExQuant::mark_sat_cubes(const std::vector<int> &cubes) {
 void ExQuant::compute_late_cubes(Node &n, std::vector<int> &out) {
   assert(n.left_ecube == -1);
   const int t = Formula_size[n.var - 1];
-  std::vector<int> cands;
+  std::vector<int> &cands = Red_cands;
   find_candidate_red_cubes(cands, seqs_to_check(-left_lit(n)));
   for (int c : cands) {
     if (!Cube_info[c].signal)

@@ -37,12 +37,7 @@ static bool limit_reached(ExQuant &q, int64_t g) {
            static_cast<long>(q.init_ycubes));
     return true;
   }
-  if (g % 256 == 255) {
-    double user = 0, sys = 0;
-    get_runtime(user, sys);
-    if (user > q.Time_limit) return true;
-  }
-  return false;
+  return g % 256 == 255 && user_time_above(q.Time_limit);
 }
 
 // Runs the routine of a working state and returns the next state. The

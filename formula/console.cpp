@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -45,6 +46,28 @@ void get_runtime(double &user, double &sys) {
   getrusage(RUSAGE_SELF, &usage);
   user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
   sys = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// A single thread gains CPU time no faster than the wall clock runs, so
+// while the CPU time last read plus the wall time since then stays below
+// the limit, the answer is no without a system call (the search asks every
+// 256 steps, and the call took 3 % of a run). The margin covers the
+// granularity of the two clocks.
+bool user_time_above(double limit) {
+  static bool have_base = false;
+  static double base_cpu = 0;
+  static std::chrono::steady_clock::time_point base_wall;
+  const auto wall = std::chrono::steady_clock::now();
+  if (have_base) {
+    const double since = std::chrono::duration<double>(wall - base_wall).count();
+    if (base_cpu + since + 0.01 < limit) return false;
+  }
+  double user = 0, sys = 0;
+  get_runtime(user, sys);
+  base_cpu = user + sys;
+  base_wall = wall;  // read before the CPU time: the bound only loosens
+  have_base = true;
+  return user > limit;
 }
 
 void limit_cpu_time(int64_t seconds) {

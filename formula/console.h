@@ -18,6 +18,9 @@ void my_printf(const char *fmt, Args... args) {
 
 // User and system CPU time of the process so far, in seconds.
 void get_runtime(double &user, double &sys);
+// Whether the process's user CPU time is above limit seconds, as get_runtime
+// reads it; cheap while the limit is far off.
+bool user_time_above(double limit);
 // Hard limit on the process's CPU time (user + system), in seconds: the
 // operating system ends a run that goes beyond it.
 void limit_cpu_time(int64_t seconds);

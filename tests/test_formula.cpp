@@ -595,6 +595,26 @@ TEST(Console, RuntimeGrowsWithWork) {
   EXPECT_GE(sys1, sys0);
 }
 
+// The search asks about its time limit every 256 steps; the answer may skip
+// the system call, but never past a limit the CPU time has crossed.
+TEST(Console, UserTimeAboveAnswersLikeTheClock) {
+  EXPECT_FALSE(user_time_above(1e6));
+  EXPECT_TRUE(user_time_above(-1));
+  double user0 = 0, sys0 = 0;
+  get_runtime(user0, sys0);
+  EXPECT_FALSE(user_time_above(1e6));  // the shortcut's base is now
+  double user = user0, sys = sys0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  volatile uint64_t sink = 0;
+  while (user < user0 + 0.05 && std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < 1000000; ++i) sink = sink + i;
+    get_runtime(user, sys);
+  }
+  ASSERT_GE(user, user0 + 0.05);
+  EXPECT_TRUE(user_time_above(user0 + 0.02));  // crossed since the base was read
+  EXPECT_FALSE(user_time_above(user + 100));
+}
+
 // ---------------------------------------------------------------- marker table
 
 TEST(MarkerTable, NewGenerationForgetsMarks) {
