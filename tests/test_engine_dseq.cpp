@@ -69,7 +69,7 @@ class DseqEngine : public ::testing::Test {
         for (size_t c = 0; c < q.F.size(); c++)
           for (int b : q.Act_dseqs[c])
             if (b == lit) expected.push_back((int) c);
-        EXPECT_EQ(q.seqs_to_check(lit).items(), expected) << "literal " << lit;
+        EXPECT_EQ(q.seqs_to_check(lit).items().to_vector(), expected) << "literal " << lit;
       }
     }
   }

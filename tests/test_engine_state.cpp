@@ -45,7 +45,7 @@ std::vector<int> first_vars(int n) {
   return vars;
 }
 
-std::vector<int> keys(ExQuant &q, int lit) { return q.seqs_to_check(lit).items(); }
+std::vector<int> keys(ExQuant &q, int lit) { return q.seqs_to_check(lit).items().to_vector(); }
 
 class EngineState : public testing::Test {
  protected:

@@ -1,5 +1,6 @@
 // LitCubeSet against std::set: the joins rely on its contents and on its
 // ascending order, so every answer and the walk are checked after each step.
+// Both forms of the four-slot operations run the same cases.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,13 +11,19 @@
 
 namespace {
 
-void expect_same(const LitCubeSet &s, const std::set<int> &ref) {
-  EXPECT_EQ(s.items(), std::vector<int>(ref.begin(), ref.end()));
+template <class Set>
+void expect_same(const Set &s, const std::set<int> &ref) {
+  EXPECT_EQ(s.items().to_vector(), std::vector<int>(ref.begin(), ref.end()));
   EXPECT_EQ(s.size(), static_cast<int>(ref.size()));
   EXPECT_EQ(s.empty(), ref.empty());
 }
 
-TEST(LitCubeSet, SmallSetsAnswerLikeAnOrderedSet) {
+template <class Set>
+class LitCubeSetTest : public ::testing::Test {};
+using SetForms = ::testing::Types<LitCubeSet, BasicLitCubeSet<PlainLanes>>;
+TYPED_TEST_SUITE(LitCubeSetTest, SetForms);
+
+TYPED_TEST(LitCubeSetTest, SmallSetsAnswerLikeAnOrderedSet) {
   struct Step {
     bool insert;
     int cube;
@@ -28,7 +35,7 @@ TEST(LitCubeSet, SmallSetsAnswerLikeAnOrderedSet) {
       {true, 7, true},   {true, 0, true},  {true, 7, false}, {false, 3, false}, {false, 10, false},
       {false, 0, true},  {false, 7, true}, {false, 9, true}, {false, 9, false}, {true, 1, true},
       {false, 2, true},  {false, 1, true}, {false, 5, true}, {false, 5, false}, {true, 3, true}};
-  LitCubeSet s;
+  TypeParam s;
   std::set<int> ref;
   for (const Step &st : steps) {
     SCOPED_TRACE(st.cube);
@@ -42,10 +49,10 @@ TEST(LitCubeSet, SmallSetsAnswerLikeAnOrderedSet) {
   }
 }
 
-TEST(LitCubeSet, RandomInsertsAndErasesKeepTheSetAndItsOrder) {
+TYPED_TEST(LitCubeSetTest, RandomInsertsAndErasesKeepTheSetAndItsOrder) {
   std::mt19937 rng(15);
   for (int range : {3, 17, 24, 200}) {
-    LitCubeSet s;
+    TypeParam s;
     std::set<int> ref;
     for (int step = 0; step < 4000; step++) {
       const int c = static_cast<int>(rng() % range);
@@ -53,10 +60,13 @@ TEST(LitCubeSet, RandomInsertsAndErasesKeepTheSetAndItsOrder) {
       const bool changed = insert ? ref.insert(c).second : ref.erase(c) == 1;
       ASSERT_EQ(insert ? s.insert(c) : s.erase(c), changed) << "range " << range << " step " << step;
       ASSERT_EQ(s.contains(c), ref.count(c) == 1);
+      if (range <= 24) expect_same(s, ref);  // small rows: every slot after every step
     }
     expect_same(s, ref);
     s.clear();
     EXPECT_TRUE(s.empty());
+    EXPECT_TRUE(s.insert(range - 1));  // a cleared set takes cubes again
+    expect_same(s, {range - 1});
   }
 }
 
