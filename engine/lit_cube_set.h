@@ -164,9 +164,10 @@ class BasicLitCubeSet {
     return true;
   }
 
+  // The cubes of a row come first, then its free slots.
   size_t count() const {
     if (elems_.size() != kSlots) return elems_.size();
-    return kSlots - static_cast<size_t>(std::count(elems_.begin(), elems_.end(), kFree));
+    return lower_pos(kFree, kSlots);
   }
 
   // Number of the first n elements below c, by a binary search whose steps
