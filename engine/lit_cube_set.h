@@ -122,6 +122,7 @@ class BasicLitCubeSet {
   // Up to kSlots cubes sit in a row of kSlots entries, the free ones holding
   // kFree, which sorts after every cube; a larger set holds just its cubes.
   // So elems_ has 0 entries (empty), kSlots (a row) or more (a large set).
+  // An empty set keeps the storage of its last row.
   static constexpr size_t kSlots = 16;
   static constexpr size_t kVecs = kSlots / 4;
   static constexpr int kFree = INT_MAX;
@@ -161,6 +162,9 @@ class BasicLitCubeSet {
       row[j] = L::select(L::less(row[j], C), row[j], next);
     }
     for (size_t j = 0; j < kVecs; j++) L::store(a + 4 * j, row[j]);
+    // An emptied row keeps its storage but not its entries: most reads find
+    // a set empty, and then need not touch the row.
+    if (a[0] == kFree) elems_.clear();
     return true;
   }
 
