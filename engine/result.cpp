@@ -41,14 +41,11 @@ void ExQuant::form_result(DNF &H) {
     H.push_back(CUBE());
     return;
   }
-  // H is built at the end of a run, when the formula is largest: sized
-  // once, it holds no spare room and no doubling copies it.
-  auto kept = [&](size_t i) { return !has_xlit(*this, F[i]) && (keep_noise || Noise[i] != 1); };
-  size_t n = 0;
-  for (size_t i = 0; i < F.size(); ++i) n += kept(i);
-  H.reserve(n);
-  for (size_t i = 0; i < F.size(); ++i)
-    if (kept(i)) H.push_back(F[i]);
+  for (size_t i = 0; i < F.size(); ++i) {
+    if (has_xlit(*this, F[i])) continue;
+    if (!keep_noise && Noise[i] == 1) continue;
+    H.push_back(F[i]);
+  }
 }
 
 void ExQuant::print_info(int n) {

@@ -51,8 +51,7 @@ void get_runtime(double &user, double &sys) {
 // A single thread gains CPU time no faster than the wall clock runs, so
 // while the CPU time last read plus the wall time since then stays below
 // the limit, the answer is no without a system call (the search asks every
-// 256 steps, and the call took 3 % of a run). The margin covers the
-// granularity of the two clocks.
+// 256 steps). The margin covers the granularity of the two clocks.
 bool user_time_above(double limit) {
   static bool have_base = false;
   static double base_cpu = 0;
