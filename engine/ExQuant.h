@@ -311,6 +311,8 @@ class ExQuant : public EngineOptions, public EngineStats {
   int64_t num_blocked_cube_dseqs() const;
   // Counts a D-sequent just installed: progress lines, num_dseqs, literal activity.
   void count_new_dseq(const CUBE &dseq);
+  // Whether a decision heuristic of this run reads Lit_activity0/1.
+  bool lit_activity_read() const;
 
   // ---- backtracking (backtrack.cpp) ----
   AlgState backtrack_state_xvar();

@@ -46,6 +46,14 @@ void ExQuant::set_new_act_dseq(int cube_ind, const CUBE &dseq, bool update) {
   count_new_dseq(dseq);
 }
 
+// The activities feed only the activity heuristics. lunsk+ takes its free
+// variables from boundary points, so there only the X heuristic reads them;
+// with any other, feeding them would be work without a reader.
+bool ExQuant::lit_activity_read() const {
+  if (yvar_dec_mode != YVAR_LIT_ACTIVITY3 && yvar_dec_mode != YVAR_LIT_ACTIVITY5) return false;
+  return !in_lunsk() || xvar_dec_mode == XVAR_LIT_ACTIVITY;
+}
+
 void ExQuant::count_new_dseq(const CUBE &dseq) {
   if (num_dseqs % 100000 == 0) {
     my_printf("number of D-sequents = %m\n", num_dseqs + 1);
@@ -54,7 +62,7 @@ void ExQuant::count_new_dseq(const CUBE &dseq) {
   }
   num_dseqs++;
 
-  if (yvar_dec_mode == YVAR_LIT_ACTIVITY3 || yvar_dec_mode == YVAR_LIT_ACTIVITY5) {
+  if (lit_activity_read()) {
     update_lit_activity(dseq);
     if (num_dseqs % 1000 == 0) decrease_lit_activity();
   }

@@ -252,16 +252,24 @@ TEST_F(DseqEngine, ProgressLinesAndLiteralActivity) {
     EXPECT_EQ(q.num_dseqs, c.before + 1);
   }
 
+  // lunsk+ decides free variables from boundary points: only its X activity
+  // heuristic reads the activities.
   struct Activity {
+    Program prog;
     YvarDecMode mode;
+    XvarDecMode xmode;
     std::vector<int> act1_of_var1, act0_of_var2;  // after 998 -> 999 and 999 -> 1000
   } modes[] = {
-      {YVAR_LIT_ACTIVITY5, {7, 4}, {1, 1}},
-      {YVAR_LIT_ACTIVITY3, {7, 4}, {1, 1}},
-      {YVAR_RAND, {6, 6}, {0, 0}},
+      {Program::KEMVO, YVAR_LIT_ACTIVITY5, XVAR_MAX_ACT_SGNL_CUBES, {7, 4}, {1, 1}},
+      {Program::KEMVO, YVAR_LIT_ACTIVITY3, XVAR_MAX_ACT_SGNL_CUBES, {7, 4}, {1, 1}},
+      {Program::KEMVO, YVAR_RAND, XVAR_LIT_ACTIVITY, {6, 6}, {0, 0}},
+      {Program::LUNSK, YVAR_LIT_ACTIVITY5, XVAR_LIT_ACTIVITY, {7, 4}, {1, 1}},
+      {Program::LUNSK, YVAR_LIT_ACTIVITY5, XVAR_MAX_ACT_SGNL_CUBES, {6, 6}, {0, 0}},
   };
   for (const Activity &m : modes) {
+    program_setting = m.prog;
     q.yvar_dec_mode = m.mode;
+    q.xvar_dec_mode = m.xmode;
     q.Lit_activity1[0] = 6;
     q.Lit_activity0[1] = 0;
     q.num_dseqs = 998;
@@ -271,6 +279,7 @@ TEST_F(DseqEngine, ProgressLinesAndLiteralActivity) {
       EXPECT_EQ(q.Lit_activity0[1], m.act0_of_var2[step]) << "mode " << m.mode << " step " << step;
     }
   }
+  program_setting = Program::KEMVO;
 }
 
 TEST_F(DseqEngine, SignalStatusFromPropagationAndItsRevocation) {
