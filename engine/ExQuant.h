@@ -33,7 +33,8 @@ enum AlgState {
 
 enum CubeState : uint8_t { ACTIVE = 0, SATISFIED = 1, REDUNDANT = 2, CNFL_RED = 3 };
 
-enum CubeType { INITIAL = 0, Y_CUBE = 1, X_CUBE = 2, NONE = 3 };
+// One byte, like CubeState: Cube_info takes 12 bytes a cube, not 16.
+enum CubeType : uint8_t { INITIAL = 0, Y_CUBE = 1, X_CUBE = 2, NONE = 3 };
 
 enum Branch { LEFT = 0, RIGHT = 1 };
 
@@ -148,7 +149,6 @@ class ExQuant : public EngineOptions, public EngineStats {
   std::vector<int> Ecube_depth_cnt; // per depth + 1: literals of the conflict cube being built assigned there
   CUBE Cnfl_cube;                   // reused: the conflict cube bcp_cnfl_state builds
   CUBE Undone_lits;                 // reused: the literals a conflict jump unassigns
-  std::vector<int> Prot_cands;      // reused: cubes whose protection a conflict jump rechecks
   std::vector<int> Blocked_buf;     // reused: cubes found blocked at the end of a step
 
   // ---- D-sequents ----

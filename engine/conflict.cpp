@@ -164,8 +164,8 @@ AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
   add_cube(E, sgnl_cube_depth, noise, prim);
   if (curr_depth == -1) return FINISH;
 
-  std::vector<int> &cands = Prot_cands;
-  cands.clear();
+  // Not kept between conflicts: it can be long, and conflicts are few.
+  std::vector<int> cands;
   add_cubes_to_protect(cands, undone);
   Node &n = curr_node();
   int k = static_cast<int>(F.size()) - 1;
