@@ -30,24 +30,35 @@ enum ReadErrorLine {
   kVarRangeLine = 107,
   kTooManyCubesLine = 121,
   kListCharLine = 150,
-  kListNumberLine = 162
+  kListNumberLine = 162,
+  kUnterminatedLine = 121  // as the count check that ends the file
 };
 
 // Largest header count: literal indices up to 2*nvars+1 must fit in an int.
 const int64_t kMaxHeaderCount = (INT_MAX - 1) / 2;
 
-// Ends the program on bad input: lunsk+ precedes the message with a failure
-// report, kemvo prints the message alone.
-[[noreturn]] void reading_error(ReadErrorLine line, const std::function<void()> &message) {
-  if (in_lunsk()) failure_report("r1ead_dimacs", line, message);
+}  // namespace
+
+void exit_on(const ReadError &e) {
+  const auto message = [&] {
+    fputs(e.text.c_str(), e.on_stderr ? stderr : stdout);
+    fputc('\n', e.on_stderr ? stderr : stdout);
+  };
+  if (in_lunsk()) failure_report("r1ead_dimacs", e.report_line, message);
   message();
   fflush(stdout);
   exit(error_status());
 }
 
-[[noreturn]] void cannot_open(const std::string &path) {
-  reading_error(kOpenLine, [&] { printf("cannot open file %s\n", path.c_str()); });
+namespace {
+
+// The reading steps below stop at the first error by throwing it; the entry
+// points turn it into a return value.
+[[noreturn]] void fail(ReadErrorLine line, const std::string &text, bool on_stderr = false) {
+  throw ReadError{text, on_stderr, line};
 }
+
+std::string cannot_open_text(const std::string &path) { return "cannot open file " + path; }
 
 // True for the text of a signed decimal integer: [+-]?digits.
 bool is_int_token(const std::string &tok) {
@@ -73,13 +84,7 @@ bool read_line(FILE *fp, std::string &line) {
   return !line.empty();
 }
 
-[[noreturn]] void wrong_format(const std::string &line) {
-  reading_error(kFormatLine, [&] {
-    printf("wrong format ");
-    fwrite(line.data(), 1, line.size(), stdout);
-    printf("\n");
-  });
-}
+[[noreturn]] void wrong_format(const std::string &line) { fail(kFormatLine, "wrong format " + line); }
 
 // Parses "p cnf <nvars> <ncubes>" into two counts checked against their
 // range; text after the two counts is ignored.
@@ -92,10 +97,8 @@ void parse_header(const std::string &line, int &nvars, int &ncubes) {
   int64_t v, c;
   if (!to_int64(vars_tok, v) || !to_int64(cubes_tok, c) || v < 0 || c < 0 ||
       v > kMaxHeaderCount || c > kMaxHeaderCount)
-    reading_error(kHeaderRangeLine, [&] {
-      printf("the counts of the header (%s and %s) must lie between 0 and %ld\n",
-             vars_tok.c_str(), cubes_tok.c_str(), static_cast<long>(kMaxHeaderCount));
-    });
+    fail(kHeaderRangeLine, "the counts of the header (" + vars_tok + " and " + cubes_tok +
+                               ") must lie between 0 and " + std::to_string(kMaxHeaderCount));
   nvars = static_cast<int>(v);
   ncubes = static_cast<int>(c);
 }
@@ -109,7 +112,7 @@ void read_header(FILE *fp, int &nvars, int &ncubes) {
     parse_header(line, nvars, ncubes);
     return;
   }
-  reading_error(kEofLine, [] { printf("eof is encountered\n"); });
+  fail(kEofLine, "eof is encountered");
 }
 
 // The clause stream after the header: white-space separated tokens, with
@@ -153,17 +156,13 @@ class TokenReader {
 // Converts a token of the clause stream to a literal or the closing 0.
 int to_literal(const std::string &tok, int64_t cube_num) {
   if (!is_int_token(tok))
-    reading_error(kBadTokenLine, [&] {
-      fprintf(stderr, "wrong format in cube number %ld: %s is not an integer\n",
-              static_cast<long>(cube_num), tok.c_str());
-    });
+    fail(kBadTokenLine,
+         "wrong format in cube number " + std::to_string(cube_num) + ": " + tok + " is not an integer", true);
   int64_t val;
   // A literal must have a negation: -INT_MIN is not an int.
   if (!to_int64(tok, val) || val < -INT_MAX || val > INT_MAX)
-    reading_error(kLiteralRangeLine, [&] {
-      fprintf(stderr, "literal %s of cube number %ld is out of range\n", tok.c_str(),
-              static_cast<long>(cube_num));
-    });
+    fail(kLiteralRangeLine, "literal " + tok + " of cube number " + std::to_string(cube_num) + " is out of range",
+         true);
   return static_cast<int>(val);
 }
 
@@ -171,31 +170,116 @@ int to_literal(const std::string &tok, int64_t cube_num) {
 struct OpenClause {
   CUBE lits;
   std::set<int> seen;
+  bool open = false;  // a literal has been read since the last 0
   bool drop = false;
 };
 
 // Adds a nonzero literal to the clause; false if the clause is not clean.
-bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars) {
+bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars, const ReadWarning &warn) {
+  cl.open = true;
   if (cl.seen.count(-lit)) {
-    fprintf(stderr, "cube number %ld is empty!\n", static_cast<long>(cube_num));
+    if (warn) warn("cube number " + std::to_string(cube_num) + " is empty!");
     cl.drop = true;
     return false;
   }
   if (cl.seen.count(lit)) {
-    if (!in_lunsk())
-      fprintf(stderr, "cube number %ld contains identical literals\n", static_cast<long>(cube_num));
+    if (!in_lunsk() && warn) warn("cube number " + std::to_string(cube_num) + " contains identical literals");
     return false;
   }
   cl.seen.insert(lit);
   cl.lits.push_back(lit);
   if (std::llabs(lit) > nvars)
-    reading_error(kVarRangeLine, [&] {
-      fprintf(stderr,
-              in_lunsk() ? "variable number (%d) exceeds the declared number of variables (%d)\n"
-                         : "variable index (%d) exceeds the declared number of variables (%d)\n",
-              lit, nvars);
-    });
+    fail(kVarRangeLine,
+         std::string(in_lunsk() ? "variable number (" : "variable index (") + std::to_string(lit) +
+             ") exceeds the declared number of variables (" + std::to_string(nvars) + ")",
+         true);
   return true;
+}
+
+// The clauses after the header; returns whether every clause was clean.
+bool read_clauses(FILE *fp, const std::string &name, int declared_vars, int declared_cubes, DNF &F,
+                  const ReadWarning &warn) {
+  TokenReader reader(fp);
+  OpenClause cl;
+  bool clean = true;
+  int64_t cube_num = 1, kept = 0;
+  std::string tok;
+  while (reader.next(tok)) {
+    const int lit = to_literal(tok, cube_num);
+    if (lit != 0) {
+      clean &= add_literal(cl, lit, cube_num, declared_vars, warn);
+      continue;
+    }
+    if (!cl.drop) {
+      F.push_back(std::move(cl.lits));
+      ++kept;
+    }
+    ++cube_num;
+    cl = OpenClause();
+  }
+  // A clause cut short at the end of the file would change the formula:
+  // taking it or leaving it out are both guesses.
+  if (cl.open)
+    fail(kUnterminatedLine,
+         "the last clause (cube number " + std::to_string(cube_num) + ") of " + name + " is not ended by 0",
+         true);
+  if (kept > declared_cubes)
+    fail(kTooManyCubesLine, "the seen number of cubes (" + std::to_string(kept) +
+                                ") exceeds the declared number of cubes (" + std::to_string(declared_cubes) + ")",
+         true);
+  return clean;
+}
+
+bool is_number_list_char(int ch) { return ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'); }
+
+int to_list_number(const std::string &tok, const std::string &path) {
+  if (!is_int_token(tok)) fail(kListNumberLine, "wrong number " + tok + " in file " + path);
+  int64_t val;
+  if (!to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
+    fail(kListNumberLine, "number " + tok + " in file " + path + " is out of range");
+  return static_cast<int>(val);
+}
+
+// One token of a number list, as read_number describes; throws on a bad one.
+int next_number(FILE *fp, int &num, const std::string &path) {
+  num = 0;
+  std::string tok;
+  int ch;
+  while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n') {
+    if (!is_number_list_char(ch))
+      fail(kListCharLine, "wrong character (code " + std::to_string(ch) + ") in file " + path);
+    tok.push_back(static_cast<char>(ch));
+  }
+  if (tok.empty()) return ch == EOF ? 0 : 2;
+  num = to_list_number(tok, path);
+  return ch == EOF ? 3 : 1;
+}
+
+void read_number_list(FILE *fp, const std::string &path, std::vector<int> &nums) {
+  for (;;) {
+    int ch;
+    while ((ch = getc(fp)) == ' ') {
+    }
+    if (ch != EOF) ungetc(ch, fp);
+    int num = 0;
+    const int res = next_number(fp, num, path);
+    if (res == 1 || res == 3) nums.push_back(num);
+    if (res == 0 || res == 3) break;
+  }
+}
+
+// Runs a reading step on an open file, closes it and reports the error.
+template <class Step>
+bool closing_after(FILE *fp, ReadError &err, Step step) {
+  bool ok = true;
+  try {
+    step();
+  } catch (const ReadError &e) {
+    err = e;
+    ok = false;
+  }
+  fclose(fp);
+  return ok;
 }
 
 // The signals that end a run while it may be writing: a user's interrupt or
@@ -298,90 +382,67 @@ void write_dnf(FILE *fp, const DNF &F, int nvars) {
   }
 }
 
-bool is_number_list_char(int ch) { return ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'); }
-
-int to_list_number(const std::string &tok, const std::string &path) {
-  if (!is_int_token(tok))
-    reading_error(kListNumberLine, [&] {
-      printf("wrong number %s in file %s\n", tok.c_str(), path.c_str());
-    });
-  int64_t val;
-  if (!to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
-    reading_error(kListNumberLine, [&] {
-      printf("number %s in file %s is out of range\n", tok.c_str(), path.c_str());
-    });
-  return static_cast<int>(val);
-}
-
 }  // namespace
 
-int read_dimacs1(FILE *fp, DNF &F, int &nvars) {
-  int declared_vars = 0, declared_cubes = 0;
-  read_header(fp, declared_vars, declared_cubes);
-  TokenReader reader(fp);
-  OpenClause cl;
-  bool clean = true;
-  int64_t cube_num = 1, kept = 0;
-  std::string tok;
-  while (reader.next(tok)) {
-    const int lit = to_literal(tok, cube_num);
-    if (lit != 0) {
-      clean &= add_literal(cl, lit, cube_num, declared_vars);
-      continue;
-    }
-    if (!cl.drop) {
-      F.push_back(std::move(cl.lits));
-      ++kept;
-    }
-    ++cube_num;
-    cl = OpenClause();
+void print_warning(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
+
+bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &clean, ReadError &err,
+                  const ReadWarning &warn) {
+  return closing_after(fp, err, [&] {
+    int declared_vars = 0, declared_cubes = 0;
+    read_header(fp, declared_vars, declared_cubes);
+    clean = read_clauses(fp, name, declared_vars, declared_cubes, F, warn);
+    nvars = declared_vars;
+  });
+}
+
+bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
+                       const ReadWarning &warn) {
+  FILE *fp = fopen(path.c_str(), "r");
+  if (fp == nullptr) {
+    err = ReadError{cannot_open_text(path), false, kOpenLine};
+    return false;
   }
-  fclose(fp);
-  if (kept > declared_cubes)
-    reading_error(kTooManyCubesLine, [&] {
-      fprintf(stderr, "the seen number of cubes (%ld) exceeds the declared number of cubes (%d)\n",
-              static_cast<long>(kept), declared_cubes);
-    });
-  nvars = declared_vars;
+  return parse_dimacs(fp, path, F, nvars, clean, err, warn);
+}
+
+bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err) {
+  return closing_after(fp, err, [&] { read_number_list(fp, path, nums); });
+}
+
+bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err) {
+  FILE *fp = fopen(path.c_str(), "r");
+  if (fp == nullptr) {
+    err = ReadError{cannot_open_text(path), false, kOpenLine};
+    return false;
+  }
+  return parse_numbers(fp, path, nums, err);
+}
+
+int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name) {
+  bool clean = true;
+  ReadError err;
+  if (!parse_dimacs(fp, name, F, nvars, clean, err, print_warning)) exit_on(err);
   return clean ? 0 : 1;
 }
 
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars) {
   FILE *fp = fopen(path.c_str(), "r");
-  if (fp == nullptr) cannot_open(path);
-  return read_dimacs1(fp, F, nvars);
+  if (fp == nullptr) exit_on(ReadError{cannot_open_text(path), false, kOpenLine});
+  return read_dimacs1(fp, F, nvars, path);
 }
 
 void read_numbers(const std::string &path, std::vector<int> &nums) {
-  FILE *fp = fopen(path.c_str(), "r");
-  if (fp == nullptr) cannot_open(path);
-  for (;;) {
-    int ch;
-    while ((ch = getc(fp)) == ' ') {
-    }
-    if (ch != EOF) ungetc(ch, fp);
-    int num = 0;
-    const int res = read_number(fp, num, path);
-    if (res == 1 || res == 3) nums.push_back(num);
-    if (res == 0 || res == 3) break;
-  }
-  fclose(fp);
+  ReadError err;
+  if (!parse_numbers_file(path, nums, err)) exit_on(err);
 }
 
 int read_number(FILE *fp, int &num, const std::string &path) {
-  num = 0;
-  std::string tok;
-  int ch;
-  while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n') {
-    if (!is_number_list_char(ch))
-      reading_error(kListCharLine, [&] {
-        printf("wrong character (code %d) in file %s\n", ch, path.c_str());
-      });
-    tok.push_back(static_cast<char>(ch));
+  try {
+    return next_number(fp, num, path);
+  } catch (const ReadError &e) {
+    exit_on(e);
   }
-  if (tok.empty()) return ch == EOF ? 0 : 2;
-  num = to_list_number(tok, path);
-  return ch == EOF ? 3 : 1;
 }
 
 long long read_int_num(const char *text, bool &ok) {

@@ -2,18 +2,45 @@
 #pragma once
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <string>
 #include "formula/types.h"
 
-// Reads a DIMACS formula: appends the kept clauses to F and sets nvars.
-// Returns 0 if every clause was clean, 1 if a clause had a repeated or a
-// complementary literal. Closes fp. Reading errors end the program.
-int read_dimacs1(FILE *fp, DNF &F, int &nvars);
-// Opens path (reporting a file that cannot be opened) and calls read_dimacs1.
-int read_dimacs_file(const std::string &path, DNF &F, int &nvars);
+// A bad input file: the message as the programs print it (kemvo's words,
+// or lunsk+'s where they differ), whether it goes to standard error, and the
+// line that lunsk+'s failure report names.
+struct ReadError {
+  std::string text;
+  bool on_stderr = false;
+  int report_line = 0;
+};
+// A note on a clause the reader cleaned (a repeated or complementary literal).
+typedef std::function<void(const std::string &)> ReadWarning;
 
-// Appends every number of a number-list file to nums.
+// Reads a DIMACS formula: appends the kept clauses to F and sets nvars;
+// clean is false when a clause had a repeated or a complementary literal.
+// false with err on bad input; name is the file's name in messages. Closes fp.
+bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &clean, ReadError &err,
+                  const ReadWarning &warn);
+bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
+                       const ReadWarning &warn);
+// Appends every number of a number-list file to nums; false with err on bad
+// input. Closes fp.
+bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
+bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err);
+
+// Ends the program on bad input: lunsk+ precedes the message with a failure
+// report, the others print the message alone.
+[[noreturn]] void exit_on(const ReadError &e);
+// Prints a reader's warning on standard error.
+void print_warning(const std::string &text);
+
+// The programs' forms of the readers above: warnings go to standard error,
+// and a reading error ends the program with its message and error status.
+// read_dimacs1 returns 0 if every clause was clean, else 1.
+int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name = "the formula");
+int read_dimacs_file(const std::string &path, DNF &F, int &nvars);
 void read_numbers(const std::string &path, std::vector<int> &nums);
 // Reads one token: 0 = end of file before any character, 1 = a number and a
 // separator follows, 2 = an empty token, 3 = a number and the file ended.

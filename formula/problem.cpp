@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "formula/dimacs.h"
 #include <set>
+
+#include "formula/dimacs.h"
 
 namespace {
 
@@ -45,11 +46,15 @@ bool validate_problem(PqeProblem &p, std::string &error) {
   return true;
 }
 
-bool read_problem(const std::string &root, PqeProblem &p, std::string &error) {
-  read_dimacs_file(root + ".cnf", p.F, p.num_vars);
-  read_numbers(root + ".txt", p.free_vars);
-  read_numbers(root + ".clauses", p.targets);
-  return validate_problem(p, error);
+bool read_problem(const std::string &root, PqeProblem &p, ReadError &err, const ReadWarning &warn) {
+  bool clean = true;
+  if (!parse_dimacs_file(root + ".cnf", p.F, p.num_vars, clean, err, warn) ||
+      !parse_numbers_file(root + ".txt", p.free_vars, err) || !parse_numbers_file(root + ".clauses", p.targets, err))
+    return false;
+  std::string why;
+  if (validate_problem(p, why)) return true;
+  err = ReadError{root + ": " + why, true, 0};
+  return false;
 }
 
 std::vector<char> free_mask(const PqeProblem &p) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/dimacs.h"
 #include "formula/types.h"
 
 // Clause indices count the clauses the reader kept.
@@ -23,10 +24,10 @@ void drop_repeats(std::vector<int> &v);
 // repeats from both lists; false with a message when they do not fit.
 bool validate_problem(PqeProblem &p, std::string &error);
 
-// Reads root.cnf, root.txt and root.clauses with the shared readers (which
-// end the program on a bad file) and validates the problem; false with a
-// message when the lists do not fit the formula.
-bool read_problem(const std::string &root, PqeProblem &p, std::string &error);
+// Reads root.cnf, root.txt and root.clauses with the shared readers and
+// validates the problem; false with err on a bad file or when the lists do
+// not fit the formula (then the message starts with the root).
+bool read_problem(const std::string &root, PqeProblem &p, ReadError &err, const ReadWarning &warn);
 
 // Per variable 0..num_vars: nonzero for a free variable.
 std::vector<char> free_mask(const PqeProblem &p);

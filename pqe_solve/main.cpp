@@ -24,11 +24,8 @@ enum ExitStatus { kFinished = 0, kNotFinished = 1, kRejected = 2, kBadInput = 3 
 // The readers end the program with status 3 on bad files.
 PqeProblem read_problem_or_exit(const std::string &root) {
   PqeProblem p;
-  std::string error;
-  if (!read_problem(root, p, error)) {
-    fprintf(stderr, "pqe-solve: %s: %s\n", root.c_str(), error.c_str());
-    exit(kBadInput);
-  }
+  ReadError err;
+  if (!read_problem(root, p, err, print_warning)) exit_on(err);
   return p;
 }
 

@@ -40,7 +40,7 @@ void ExQuant::read_input(const std::string &root) {
   const std::string cnf = root + ".cnf";
   FILE *fp = fopen(cnf.c_str(), "r");
   if (fp == nullptr) failure_report(kSrc, kOpenCnfLine, [&] { printf("cannot open file %s\n", cnf.c_str()); });
-  read_dimacs1(fp, F, num_vars);
+  read_dimacs1(fp, F, num_vars, cnf);
   read_numbers(root + ".txt", Yvars);
   read_numbers(root + ".clauses", Target_cubes);
   check_free_vars(Yvars, num_vars, root + ".txt");

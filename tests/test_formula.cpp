@@ -119,7 +119,6 @@ TEST(DimacsReader, KeepsCleanClausesAndReportsDirtyOnes) {
       {"empty formula", "p cnf 0 0\n", {}, 0, 0, "", ""},
       {"header without newline", "p cnf 2 0", {}, 2, 0, "", ""},
       {"text after the two counts", "p cnf 6 2 extra words\n6 0\n-1 0\n", {{6}, {-1}}, 6, 0, "", ""},
-      {"missing final 0 drops the last clause", "p cnf 3 2\n1 2 0\n3", {{1, 2}}, 3, 0, "", ""},
       {"complementary literals drop the clause", "p cnf 3 2\n1 -1 2 0\n3 0\n", {{3}}, 3, 1,
        "cube number 1 is empty!\n", "cube number 1 is empty!\n"},
       {"repeated literal kept once", "p cnf 2 1\n1 2 1 0\n", {{1, 2}}, 2, 1,
@@ -220,6 +219,37 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       EXPECT_EQ(o.status, lunsk ? 100 : 1);
       EXPECT_EQ(o.out, lunsk ? report_header("r1ead_dimacs", c.lunsk_line) + c.out : c.out);
       EXPECT_EQ(o.err, lunsk && !c.lunsk_err.empty() ? c.lunsk_err : c.err);
+    }
+  }
+}
+
+// A last clause without its 0 was once dropped silently, which changes the
+// formula; every program now stops on it, naming the file and the clause.
+TEST(DimacsReader, RejectsALastClauseWithoutItsZero) {
+  const struct {
+    const char *name, *text, *cube;
+  } cases[] = {
+      {"literals at the end", "p cnf 2 2\n1 0\n-1 2", "2"},
+      {"newline after them", "p cnf 2 2\n1 0\n-1 2\n", "2"},
+      {"comment after them", "p cnf 2 2\n1 0\n-1 2\nc end\n", "2"},
+      {"the only clause", "p cnf 1 1\n1", "1"},
+  };
+  for (Program prog : {Program::KEMVO, Program::LUNSK, Program::SOLVE}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(prog)));
+      ScratchDir dir;
+      const std::string path = dir.write("f.cnf", c.text);
+      const Outcome o = run_in_child([&] {
+        program_setting = prog;
+        DNF F;
+        int nvars = 0;
+        read_dimacs_file(path, F, nvars);
+      });
+      const std::string message =
+          std::string("the last clause (cube number ") + c.cube + ") of " + path + " is not ended by 0\n";
+      EXPECT_EQ(o.status, prog == Program::LUNSK ? 100 : prog == Program::SOLVE ? 3 : 1);
+      EXPECT_EQ(o.out, prog == Program::LUNSK ? report_header("r1ead_dimacs", 121) : "");
+      EXPECT_EQ(o.err, message);
     }
   }
 }

@@ -68,11 +68,6 @@ class TimeLimit {
   }
 };
 
-[[noreturn]] void bad_input(const std::string &message) {
-  fprintf(stderr, "pqe-verify: %s\n", message.c_str());
-  exit(kBadInput);
-}
-
 [[noreturn]] void bad_command_line(const std::string &message) {
   fprintf(stderr, "pqe-verify: %s\n\n%s", message.c_str(), kUsage);
   exit(kBadInput);
@@ -94,8 +89,8 @@ long long parse_time_limit(const char *arg) {
 // the variable count of the result's header.
 void read_inputs(const std::string &root, const std::string &result, PqeProblem &p, DNF &H,
                  int &result_vars) {
-  std::string error;
-  if (!read_problem(root, p, error)) bad_input(root + ": " + error);
+  ReadError err;
+  if (!read_problem(root, p, err, print_warning)) exit_on(err);
   read_dimacs_file(result, H, result_vars);
 }
 

@@ -1,0 +1,164 @@
+// libpqe: partial quantifier elimination for CNF formulas, as a library.
+//
+// Given F(X,Y) in CNF, the free variables Y (every other variable is
+// quantified) and target clauses G of F, solve() computes H(Y) with
+//   H and Exists X [F \ G]  equivalent to  Exists X [F],
+// every clause of H implied by Exists X [F]. With every clause a target,
+// H is equivalent to Exists X [F] (full quantifier elimination).
+//
+// Library calls never end the process, never print unless a log callback is
+// given, never install signal handlers and never fork without exec: the
+// strategies that need a process run helper programs found beside the
+// library (or in Options::helper_dir). Separate problems may be solved from
+// several threads at once.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pqe {
+
+typedef std::vector<int> Clause;  // DIMACS literals: v or -v, never 0
+
+// Bad input, from a file or from a call; what() is the message the programs
+// print for it.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A problem: the formula F, its free variables and its target clauses.
+class Problem {
+ public:
+  Problem();
+  ~Problem();
+  Problem(const Problem &);
+  Problem &operator=(const Problem &);
+  Problem(Problem &&) noexcept;
+  Problem &operator=(Problem &&) noexcept;
+
+  // Variables above n are refused from here on; 0 (the default) takes any.
+  void set_num_vars(int n);
+  // Appends a clause (its index is the number of clauses added before it);
+  // repeated literals are dropped, a clause holding v and -v is kept as
+  // always true. Throws InputError on a literal 0 or beyond the count.
+  void add_clause(const Clause &lits, bool target = false);
+  // Marks clause index as a target; throws InputError when out of range.
+  void add_target(int index);
+  // Every clause is a target (full quantifier elimination).
+  void target_all();
+  // Declares v free; throws InputError when v < 1 or beyond the count.
+  void add_free(int v);
+
+  int num_vars() const;     // the count set, else the largest variable seen
+  int num_clauses() const;
+  const std::vector<Clause> &clauses() const;
+  const std::vector<int> &free_vars() const;  // sorted, no repeats
+  const std::vector<int> &targets() const;    // sorted, no repeats
+
+  // The three files root.cnf, root.txt, root.clauses, read with the
+  // programs' readers (a clause with v and -v is dropped with its index,
+  // as the programs do). Throws InputError with the reader's message.
+  static Problem read_files(const std::string &root);
+  // One QDIMACS text: the e variables are quantified, every other variable
+  // is free (an outermost a block is free too); more alternations are
+  // refused. No clause is a target until targets are added. name is used in
+  // messages.
+  static Problem read_qdimacs(std::istream &in, const std::string &name);
+  // A number-list text (the format of root.clauses): adds each as a target.
+  void read_targets(std::istream &in, const std::string &name);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  friend const Impl &impl_of(const Problem &);
+};
+
+enum class Strategy { BP, KEMVO, LUNSK };
+
+// "bp", "kemvo", "lunsk".
+const char *strategy_name(Strategy s);
+
+enum class Status {
+  FINISHED,  // H is complete
+  LIMIT,     // the time limit was reached: H holds the clauses found so far
+  STOPPED,   // the terminate callback asked to stop: likewise
+  FAILED,    // every strategy failed (reason names each failure)
+};
+
+const char *status_name(Status s);  // "finished", "limit", "stopped", "failed"
+
+struct Options {
+  double time_limit = 0;                // wall-clock seconds; 0: none
+  int jobs = 0;                         // strategies at once; 0: the cores
+  std::vector<Strategy> strategies;     // empty: bp, kemvo, lunsk
+  // Polled often (every few milliseconds); true stops the solve.
+  std::function<bool()> terminate;
+  // Each clause of H as soon as it is known, on the calling thread; every
+  // one is implied by Exists X [F].
+  std::function<void(const Clause &)> on_clause;
+  // Progress lines (what a verbose program prints); none when empty.
+  std::function<void(const std::string &)> log;
+  // Each helper process as it starts (started true) and once it is reaped:
+  // for callers that manage processes (job control).
+  std::function<void(int pid, bool started)> on_process;
+  // Where kemvo, lunsk+ and pqe-bp-worker are; "": beside the library.
+  std::string helper_dir;
+};
+
+struct SimplifyFigures {
+  int64_t units = 0, subsumed = 0, eliminated = 0, blocked = 0;
+  int64_t clauses_before = 0, clauses_after = 0;
+  int64_t vars_before = 0, vars_after = 0;
+  int64_t clauses_of_h = 0;  // clauses of H the simplification found
+};
+
+struct Stats {
+  SimplifyFigures simplification;
+  std::string winner;  // the strategy that finished, or "simplification"
+  double wall_seconds = 0;
+  double cpu_seconds = 0;  // this process and its helpers, during the call
+};
+
+struct Result {
+  Status status = Status::FAILED;
+  std::string reason;                 // not finished: why
+  std::vector<Clause> clauses;        // H, each clause once
+  std::vector<std::string> failures;  // "strategy <name> failed: <why>"
+  Stats stats;
+};
+
+// Solves p. Throws InputError only for a problem that cannot be
+// represented; every other trouble is in the result.
+Result solve(const Problem &p, const Options &o = {});
+
+enum class Verdict { VERIFIED, WRONG, UNKNOWN };
+
+const char *verdict_name(Verdict v);  // "VERIFIED", "WRONG", "UNKNOWN"
+
+struct VerifyOptions {
+  double time_limit = 0;  // seconds of the checks; 0: none
+  // Only check that H is over the free variables and implied by F (what an
+  // unfinished H must be).
+  bool implied_only = false;
+  std::function<bool()> terminate;
+  std::function<void(const std::string &)> log;  // one line per passed stage
+};
+
+struct Verification {
+  Verdict verdict = Verdict::UNKNOWN;
+  std::string reason;  // WRONG, UNKNOWN: why
+};
+
+// Decides whether H solves p. Throws InputError on a literal 0 in H.
+Verification verify(const Problem &p, const std::vector<Clause> &H, const VerifyOptions &o = {});
+
+// The library's version, "1.0.0".
+const char *version();
+
+}  // namespace pqe
