@@ -1,128 +1,105 @@
-// pqe-solve: simplifies a problem, races the strategies in child processes
-// and writes the first H found.
-#include <sys/resource.h>
-
+// pqe-solve: reads a problem, solves it with libpqe and writes H. The
+// library does the work; the program owns the command line, the signals,
+// the result file and the report.
 #include <cstdio>
 #include <new>
 #include <string>
 
-#include <minisat/mtl/XAlloc.h>
-
-#include "formula/console.h"
-#include "formula/dimacs.h"
-#include "formula/program.h"
+#include "app/problem_input.h"
+#include "app/result_file.h"
+#include "app/signals.h"
+#include "pqe/pqe.hpp"
 #include "pqe_solve/options.h"
-#include "pqe_solve/portfolio.h"
 #include "pqe_solve/report.h"
-#include "pqe_solve/simplify.h"
-#include "verify/verifier.h"
 
 namespace {
 
 enum ExitStatus { kFinished = 0, kNotFinished = 1, kRejected = 2, kBadInput = 3 };
 
-// The readers end the program with status 3 on bad files.
-PqeProblem read_problem_or_exit(const std::string &root) {
-  PqeProblem p;
-  ReadError err;
-  if (!read_problem(root, p, err, print_warning)) exit_on(err);
-  return p;
+int complain(const std::string &message) {
+  fprintf(stderr, "pqe-solve: %s\n", message.c_str());
+  return kBadInput;
 }
 
-double cpu_seconds_with_children() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    struct rusage ru = {};
-    getrusage(who, &ru);
-    total += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
+bool stop_requested() { return app::ending_signal() != 0; }
+
+void say(const std::string &line) { fprintf(stderr, "pqe-solve: %s\n", line.c_str()); }
+
+pqe::Options library_options(const SolveOptions &o) {
+  pqe::Options lo;
+  lo.time_limit = o.time_limit;
+  lo.jobs = o.jobs;
+  lo.strategies = o.strategies;
+  lo.terminate = stop_requested;
+  lo.on_process = [](int pid, bool started) {
+    if (started)
+      app::helper_started(pid);
+    else
+      app::helper_ended(pid);
+  };
+  if (o.verbose) lo.log = say;
+  return lo;
 }
 
-// An unfinished H only has to be over the free variables and implied by F:
-// without targets that is all a result has to be.
-Verdict verify(PqeProblem p, const DNF &H, bool finished, bool verbose) {
-  if (!finished) p.targets.clear();
+// An unfinished H only has to be over the free variables and implied by F.
+pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, bool verbose) {
+  pqe::VerifyOptions vo;
+  vo.implied_only = r.status != pqe::Status::FINISHED;
+  vo.terminate = stop_requested;
+  if (verbose) vo.log = [](const std::string &line) { say("verify: " + line); };
   try {
-    Verifier v(p, H);
-    return v.run([&](const std::string &line) {
-      if (verbose) fprintf(stderr, "pqe-solve: verify: %s\n", line.c_str());
-    });
-  } catch (const Minisat::OutOfMemoryException &) {
+    return pqe::verify(p, r.clauses, vo);
   } catch (const std::bad_alloc &) {
+    return pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory"};
   }
-  return Verdict{Outcome::UNKNOWN, "out of memory"};
 }
 
-// Prints the verdict; false when it rejects H.
-bool accept(const Verdict &v, bool finished) {
-  switch (v.outcome) {
-    case Outcome::VERIFIED:
-      printf("verify: VERIFIED%s\n", finished ? "" : " (every clause implied)");
-      return true;
-    case Outcome::WRONG:
-      printf("verify: WRONG: %s\n", v.reason.c_str());
-      return false;
-    case Outcome::UNKNOWN:
-      break;
-  }
-  printf("verify: UNKNOWN: %s\n", v.reason.c_str());
-  return true;
-}
+int run(const SolveOptions &o) {
+  const app::ProblemSource source = app::classify_problem(o.problem);
+  const std::string target = o.out.empty() ? app::default_result_name(source) : o.out;
+  app::ResultFile result;
+  std::string why;
+  if (!result.open(target, why)) return complain("cannot write file " + target + ": " + why);
+  FILE *report = result.to_standard_output() ? stderr : stdout;
+  const std::string shown = result.to_standard_output() ? "to standard output" : "file " + target;
+  const pqe::Problem p = app::read_problem(source, o.targets);
 
-void write_result(const DNF &H, const std::string &path, int num_vars) {
-  bool written;
-  {
-    SignalsHeld held;  // a signal waits until the file is whole
-    written = print_dnf(H, path, num_vars);
+  app::defer_ending_signals(true);
+  const pqe::Result r = pqe::solve(p, library_options(o));
+  const bool finished = r.status == pqe::Status::FINISHED;
+  pqe::Verification verdict{pqe::Verdict::VERIFIED, ""};
+  if (o.verify) verdict = check(p, r, o.verbose);
+  app::defer_ending_signals(false);  // a signal received meanwhile ends the program here
+
+  // The result first: a report that cannot be printed costs nothing.
+  const bool accepted = verdict.verdict != pqe::Verdict::WRONG;
+  const bool written = accepted && result.commit(r.clauses, p.num_vars(), why);
+  print_figures(report, r);
+  if (!finished)
+    for (const std::string &failure : r.failures) say(failure);
+  if (o.verify) print_verdict(report, verdict, finished);
+  if (!accepted) {
+    fputs("result not written\n", report);
+    return kRejected;
   }
-  if (!written) {
-    fprintf(stderr, "pqe-solve: cannot write file %s\n", path.c_str());
-    exit(kBadInput);
-  }
-  printf("result: %s\n", path.c_str());
+  if (!written) return complain("cannot write " + shown + ": " + why);
+  fprintf(report, "result: %s\n", result.to_standard_output() ? "standard output" : target.c_str());
+  fputs(finished ? "successful termination\n" : "not finished\n", report);
+  return finished ? kFinished : kNotFinished;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  program_setting = Program::SOLVE;
-  const Clock::time_point start = Clock::now();
   // Each line reaches the output at once: a signal can end the run.
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  exit_when_out_of_memory();
   const SolveOptions o = parse_options(argc, argv);
-  install_signal_handlers();
-  const Clock::time_point deadline =
-      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.time_limit));
-  const PqeProblem p = read_problem_or_exit(o.root);
-
-  Simplified s = simplify(p);
-  print_simplification(s.stats, s.H0.size());
-  RaceResult race;
-  if (s.settled) {
-    race.finished = true;
-    race.winner = "simplification";
-  } else {
-    race = run_race(s.prob, o, deadline);
+  app::install_signal_handlers();
+  try {
+    return run(o);
+  } catch (const pqe::InputError &e) {
+    return complain(e.what());
+  } catch (const std::bad_alloc &) {
+    return complain("out of memory");
   }
-  DNF H = s.H0;
-  H.insert(H.end(), race.clauses.begin(), race.clauses.end());
-
-  RunFigures f;
-  f.finished = race.finished;
-  f.winner = race.winner;
-  f.why_not = race.why_not;
-  f.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  f.cpu = cpu_seconds_with_children();
-  f.clauses = H.size();
-  print_figures(f);
-  if (o.verify && !accept(verify(p, H, race.finished, o.verbose), race.finished)) {
-    printf("result not written\n");
-    return kRejected;
-  }
-  write_result(H, o.out, p.num_vars);
-  printf(race.finished ? "successful termination\n" : "not finished\n");
-  return race.finished ? kFinished : kNotFinished;
 }

@@ -1,7 +1,6 @@
 #include "pqe_solve/options.h"
 
 #include <getopt.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,18 +9,23 @@
 
 namespace {
 
-// The version is set once, in the project() line of CMakeLists.txt.
-const char kVersion[] = "pqe-solve " PQE_VERSION "\n";
-
 const char kUsage[] =
     "usage: pqe-solve root [options]\n"
+    "       pqe-solve FILE.qdimacs|- [options]\n"
     "Solves the partial quantifier elimination problem of root.cnf (the\n"
     "formula F), root.txt (the free variables Y; all others are quantified)\n"
     "and root.clauses (0-based indices of the target clauses G in F): writes\n"
     "a formula H over Y such that H and Exists X [F without G] together are\n"
     "equivalent to Exists X [F]. The problem is simplified, then strategies\n"
     "race in child processes; the first to finish gives H.\n"
-    "  -o FILE     write H to FILE (default root.res.cnf)\n"
+    "The root may be given as root.cnf. A QDIMACS file (a name ending in\n"
+    ".qdimacs, or an existing file with no root.cnf beside it) or - for\n"
+    "standard input is one problem: its e variables are X, all others are\n"
+    "free, and every clause is a target unless --targets names them.\n"
+    "  -o FILE     write H to FILE, - for standard output (default root.res.cnf,\n"
+    "              FILE.res.cnf without .qdimacs, standard output for -)\n"
+    "  --targets FILE  0-based indices of the target clauses, in place of\n"
+    "              root.clauses\n"
     "  -t SECONDS  wall-clock limit (default none); when it is reached, the\n"
     "              clauses found so far are written, each implied by F\n"
     "  -j N        strategies running at once (default the number of cores);\n"
@@ -31,15 +35,17 @@ const char kUsage[] =
     "  -v          progress on standard error\n"
     "  -h, --help  this text\n"
     "  --version   the version\n"
+    "With -o -, the report goes to standard error.\n"
     "Exit status: 0 finished, 1 not finished (the time limit was reached or\n"
     "  every strategy failed), 2 --verify rejected H (nothing is written),\n"
-    "  3 bad input or a bad command line.\n";
+    "  3 bad input, a bad command line or a result that cannot be written;\n"
+    "  ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT: by that signal.\n";
 
 // A year is more than any run needs.
 const double kMaxSeconds = 365.0 * 24 * 3600;
 const long kMaxJobs = 1024;
 
-const StrategyKind kAllStrategies[] = {StrategyKind::BP, StrategyKind::KEMVO, StrategyKind::LUNSK};
+const pqe::Strategy kAllStrategies[] = {pqe::Strategy::BP, pqe::Strategy::KEMVO, pqe::Strategy::LUNSK};
 
 [[noreturn]] void bad_command_line(const std::string &message) {
   fprintf(stderr, "pqe-solve: %s\n\n%s", message.c_str(), kUsage);
@@ -68,14 +74,14 @@ int parse_jobs(const std::string &text) {
   return static_cast<int>(jobs);
 }
 
-std::vector<StrategyKind> parse_strategies(const std::string &list) {
-  std::vector<StrategyKind> kinds;
+std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
+  std::vector<pqe::Strategy> kinds;
   size_t start = 0;
   for (;;) {
     const size_t comma = list.find(',', start);
     const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const StrategyKind *k = std::find_if(std::begin(kAllStrategies), std::end(kAllStrategies),
-                                         [&](StrategyKind s) { return name == strategy_name(s); });
+    const pqe::Strategy *k = std::find_if(std::begin(kAllStrategies), std::end(kAllStrategies),
+                                          [&](pqe::Strategy s) { return name == pqe::strategy_name(s); });
     if (k == std::end(kAllStrategies))
       bad_command_line("unknown strategy '" + name + "' in '" + list + "': expected bp, kemvo or lunsk");
     if (std::find(kinds.begin(), kinds.end(), *k) != kinds.end())
@@ -86,14 +92,6 @@ std::vector<StrategyKind> parse_strategies(const std::string &list) {
   }
 }
 
-// The cores this process may run on.
-int available_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
 [[noreturn]] void print_and_exit(const char *text) {
   fputs(text, stdout);
   exit(0);
@@ -101,30 +99,18 @@ int available_cores() {
 
 // Codes above any character, so that an error on a long option is told
 // apart from one on a short option.
-enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt };
+enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt };
 
 const struct option kLongOptions[] = {{"help", no_argument, nullptr, kHelpOpt},
+                                      {"targets", required_argument, nullptr, kTargetsOpt},
                                       {"verify", no_argument, nullptr, kVerifyOpt},
                                       {"version", no_argument, nullptr, kVersionOpt},
                                       {nullptr, 0, nullptr, 0}};
 
 }  // namespace
 
-const char *strategy_name(StrategyKind k) {
-  switch (k) {
-    case StrategyKind::BP:
-      return "bp";
-    case StrategyKind::KEMVO:
-      return "kemvo";
-    case StrategyKind::LUNSK:
-      return "lunsk";
-  }
-  return "?";
-}
-
 SolveOptions parse_options(int argc, char **argv) {
   SolveOptions o;
-  o.jobs = available_cores();
   o.strategies.assign(std::begin(kAllStrategies), std::end(kAllStrategies));
   opterr = 0;  // the messages below name the option and show the usage
   int c;
@@ -146,6 +132,10 @@ SolveOptions parse_options(int argc, char **argv) {
       case 'v':
         o.verbose = true;
         break;
+      case kTargetsOpt:
+        if (*optarg == '\0') bad_command_line("empty name given to --targets");
+        o.targets = optarg;
+        break;
       case kVerifyOpt:
         o.verify = true;
         break;
@@ -153,9 +143,10 @@ SolveOptions parse_options(int argc, char **argv) {
       case kHelpOpt:
         print_and_exit(kUsage);
       case kVersionOpt:
-        print_and_exit(kVersion);
+        print_and_exit(("pqe-solve " + std::string(pqe::version()) + "\n").c_str());
       case ':':
-        bad_command_line(std::string("option -") + static_cast<char>(optopt) + " needs an argument");
+        bad_command_line(optopt > 0 && optopt < 256 ? std::string("option -") + static_cast<char>(optopt) + " needs an argument"
+                                                    : std::string("option ") + argv[optind - 1] + " needs an argument");
       default:
         // optopt names a short option; a long one is the argument itself.
         bad_command_line(optopt > 0 && optopt < 256 ? std::string("unknown option -") + static_cast<char>(optopt)
@@ -164,7 +155,6 @@ SolveOptions parse_options(int argc, char **argv) {
   }
   if (optind == argc) bad_command_line("no root given");
   if (optind + 1 < argc) bad_command_line(std::string("more than one root: ") + argv[optind] + " and " + argv[optind + 1]);
-  o.root = argv[optind];
-  if (o.out.empty()) o.out = o.root + ".res.cnf";
+  o.problem = argv[optind];
   return o;
 }

@@ -3,21 +3,18 @@
 #include <string>
 #include <vector>
 
-// The strategies a run can race against each other.
-enum class StrategyKind { BP, KEMVO, LUNSK };
+#include "pqe/pqe.hpp"
 
 struct SolveOptions {
-  std::string root;
-  std::string out;  // the result file; root.res.cnf unless -o
+  std::string problem;   // a root, root.cnf, a QDIMACS file or "-"
+  std::string out;       // the result file, "-" for standard output; "" for the default
+  std::string targets;   // --targets: a number list of target indices; "" for none
   double time_limit = 0;  // wall-clock seconds; 0: none
-  int jobs = 1;           // children running at once
-  std::vector<StrategyKind> strategies;  // in the order given, no repeats
+  int jobs = 0;           // strategies running at once; 0: the cores
+  std::vector<pqe::Strategy> strategies;  // in the order given, no repeats
   bool verify = false;
   bool verbose = false;
 };
-
-// The name of a strategy on the command line and in the report.
-const char *strategy_name(StrategyKind k);
 
 // Parses the arguments after the program name. -h/--help and --version
 // print and end the program with status 0; a bad command line ends it with

@@ -1,21 +1,30 @@
 #include "pqe_solve/report.h"
 
-#include <cstdio>
-
-void print_simplification(const SimplifyStats &s, size_t h0) {
-  printf("simplification: %ld -> %ld clauses, %ld -> %ld variables (%ld units, %ld subsumed, %ld eliminated, "
-         "%ld blocked), %zu clauses of H\n",
-         static_cast<long>(s.clauses_before), static_cast<long>(s.clauses_after), static_cast<long>(s.vars_before),
-         static_cast<long>(s.vars_after), static_cast<long>(s.units), static_cast<long>(s.subsumed),
-         static_cast<long>(s.eliminated), static_cast<long>(s.blocked), h0);
+void print_figures(FILE *to, const pqe::Result &r) {
+  const pqe::SimplifyFigures &s = r.stats.simplification;
+  fprintf(to,
+          "simplification: %ld -> %ld clauses, %ld -> %ld variables (%ld units, %ld subsumed, %ld eliminated, "
+          "%ld blocked), %ld clauses of H\n",
+          static_cast<long>(s.clauses_before), static_cast<long>(s.clauses_after), static_cast<long>(s.vars_before),
+          static_cast<long>(s.vars_after), static_cast<long>(s.units), static_cast<long>(s.subsumed),
+          static_cast<long>(s.eliminated), static_cast<long>(s.blocked), static_cast<long>(s.clauses_of_h));
+  if (r.status == pqe::Status::FINISHED)
+    fprintf(to, "winner: %s\n", r.stats.winner.c_str());
+  else
+    fprintf(to, "winner: none (%s)\n", r.reason.c_str());
+  fprintf(to, "wall time: %.2f s\n", r.stats.wall_seconds);
+  fprintf(to, "cpu time: %.2f s (children included)\n", r.stats.cpu_seconds);
+  fprintf(to, "|H| = %zu\n", r.clauses.size());
 }
 
-void print_figures(const RunFigures &f) {
-  if (f.finished)
-    printf("winner: %s\n", f.winner.c_str());
-  else
-    printf("winner: none (%s)\n", f.why_not.c_str());
-  printf("wall time: %.2f s\n", f.wall);
-  printf("cpu time: %.2f s (children included)\n", f.cpu);
-  printf("|H| = %zu\n", f.clauses);
+void print_verdict(FILE *to, const pqe::Verification &v, bool finished) {
+  switch (v.verdict) {
+    case pqe::Verdict::VERIFIED:
+      fprintf(to, "verify: VERIFIED%s\n", finished ? "" : " (every clause implied)");
+      return;
+    case pqe::Verdict::WRONG:
+    case pqe::Verdict::UNKNOWN:
+      break;
+  }
+  fprintf(to, "verify: %s: %s\n", pqe::verdict_name(v.verdict), v.reason.c_str());
 }

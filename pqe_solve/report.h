@@ -1,18 +1,14 @@
-// The short report of a run on standard output.
+// The short report of a run: on standard output, or on standard error when
+// H itself goes to standard output.
 #pragma once
-#include <string>
+#include <cstdio>
 
-#include "pqe_solve/simplify.h"
+#include "pqe/pqe.hpp"
 
-// The simplification's figures; h0 counts the clauses it set aside for H.
-void print_simplification(const SimplifyStats &s, size_t h0);
+// The simplification's figures, the winner (or why there is none), the
+// wall and CPU time and |H|.
+void print_figures(FILE *to, const pqe::Result &r);
 
-struct RunFigures {
-  bool finished = false;
-  std::string winner;   // finished: the strategy, or "simplification"
-  std::string why_not;  // not finished: why
-  double wall = 0, cpu = 0;  // seconds; cpu counts the children too
-  size_t clauses = 0;        // |H|
-};
-
-void print_figures(const RunFigures &f);
+// The verdict of --verify; an unfinished H is checked only for being
+// implied, which the VERIFIED line says.
+void print_verdict(FILE *to, const pqe::Verification &v, bool finished);

@@ -1,25 +1,23 @@
-// pqe-verify: judges a result file of the solvers against its problem.
-#include <sys/time.h>
+// pqe-verify: judges a result file of the solvers against its problem,
+// with libpqe's verifier.
+#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
-#include <minisat/mtl/XAlloc.h>
-
-#include "formula/console.h"
+#include "app/problem_input.h"
 #include "formula/dimacs.h"
-#include "formula/program.h"
-#include "verify/verifier.h"
+#include "pqe/pqe.hpp"
 
 namespace {
 
 enum ExitStatus { kVerified = 0, kWrong = 1, kUnknown = 2, kBadInput = 3 };
 
 const char kUsage[] =
-    "usage: pqe-verify root result.cnf [t<seconds>]\n"
+    "usage: pqe-verify root result.cnf [t<seconds>] [--targets FILE]\n"
     "Checks that result.cnf, a formula H over the free variables, solves the\n"
     "partial quantifier elimination problem of root.cnf (the formula F),\n"
     "root.txt (the free variables Y; all others are quantified) and\n"
@@ -27,45 +25,21 @@ const char kUsage[] =
     "  every clause of H has free variables only,\n"
     "  F implies every clause of H,\n"
     "  H and Exists X [F without G] together imply Exists X [F].\n"
-    "t<seconds>  stop with UNKNOWN after this much CPU time (t600 or t1,000)\n"
+    "The problem may also be root.cnf, a QDIMACS file (a name ending in\n"
+    ".qdimacs, or an existing file with no root.cnf beside it) or - for\n"
+    "standard input: its e variables are X, all others are free, and every\n"
+    "clause is a target unless --targets names them.\n"
+    "t<seconds>      stop with UNKNOWN after this much CPU time (t600 or t1,000)\n"
+    "--targets FILE  0-based indices of the target clauses, in place of\n"
+    "                root.clauses\n"
     "The last line printed is VERIFIED, WRONG: <why> or UNKNOWN: <why>.\n"
     "Exit status: 0 verified, 1 wrong, 2 unknown (time limit or memory ran out),\n"
     "  3 bad input: a file that cannot be read or is malformed, a free variable\n"
     "  or a target index out of range, or a bad command line.\n";
 
-// The time limit's signal handler reaches the running verifier through it.
-Verifier *volatile active_verifier = nullptr;
-
-extern "C" void on_time_limit(int) {
-  if (active_verifier != nullptr) active_verifier->interrupt();
-}
-
-// Interrupts v once the process has used the given CPU seconds; the limit
-// is lifted when the guard goes, before v does.
-class TimeLimit {
- public:
-  TimeLimit(Verifier &v, long long seconds) {
-    if (seconds == 0) return;
-    active_verifier = &v;
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_time_limit;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGPROF, &sa, nullptr);
-    set_timer(seconds);
-  }
-  ~TimeLimit() {
-    set_timer(0);
-    active_verifier = nullptr;
-  }
-
- private:
-  static void set_timer(long long seconds) {
-    struct itimerval tv;
-    memset(&tv, 0, sizeof tv);
-    tv.it_value.tv_sec = static_cast<time_t>(seconds);
-    setitimer(ITIMER_PROF, &tv, nullptr);
-  }
+struct VerifyArgs {
+  std::string problem, result, targets;
+  long long seconds = 0;  // 0: no limit
 };
 
 [[noreturn]] void bad_command_line(const std::string &message) {
@@ -73,7 +47,12 @@ class TimeLimit {
   exit(kBadInput);
 }
 
-// A year of CPU time is more than any run needs and fits every time_t.
+int complain(const std::string &message) {
+  fprintf(stderr, "pqe-verify: %s\n", message.c_str());
+  return kBadInput;
+}
+
+// A year of CPU time is more than any run needs.
 const long long kMaxSeconds = 365LL * 24 * 3600;
 
 long long parse_time_limit(const char *arg) {
@@ -85,76 +64,95 @@ long long parse_time_limit(const char *arg) {
   return seconds;
 }
 
-// The readers end the program with status 3 on bad files. result_vars is
-// the variable count of the result's header.
-void read_inputs(const std::string &root, const std::string &result, PqeProblem &p, DNF &H,
-                 int &result_vars) {
-  ReadError err;
-  if (!read_problem(root, p, err, print_warning)) exit_on(err);
-  read_dimacs_file(result, H, result_vars);
+VerifyArgs parse_args(int argc, char **argv) {
+  VerifyArgs a;
+  std::vector<const char *> positional;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kUsage, stdout);
+      exit(kVerified);
+    }
+    if (strcmp(argv[i], "--targets") != 0) {
+      positional.push_back(argv[i]);
+    } else if (i + 1 == argc || argv[i + 1][0] == '\0') {
+      bad_command_line("option --targets needs a file");
+    } else {
+      a.targets = argv[++i];
+    }
+  }
+  if (positional.size() != 2 && positional.size() != 3)
+    bad_command_line("expected a problem, a result file and an optional time limit");
+  a.problem = positional[0];
+  a.result = positional[1];
+  if (positional.size() == 3) a.seconds = parse_time_limit(positional[2]);
+  return a;
 }
 
 double cpu_seconds() {
-  double user = 0, sys = 0;
-  get_runtime(user, sys);
-  return user + sys;
+  struct rusage ru = {};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-int finish(const Verdict &v) {
+int finish(const pqe::Verification &v) {
   printf("time: %.2f s\n", cpu_seconds());
-  switch (v.outcome) {
-    case Outcome::VERIFIED:
-      printf("VERIFIED\n");
+  if (v.verdict == pqe::Verdict::VERIFIED)
+    printf("VERIFIED\n");
+  else
+    printf("%s: %s\n", pqe::verdict_name(v.verdict), v.reason.c_str());
+  fflush(stdout);
+  switch (v.verdict) {
+    case pqe::Verdict::VERIFIED:
       return kVerified;
-    case Outcome::WRONG:
-      printf("WRONG: %s\n", v.reason.c_str());
+    case pqe::Verdict::WRONG:
       return kWrong;
-    case Outcome::UNKNOWN:
+    case pqe::Verdict::UNKNOWN:
       break;
   }
-  printf("UNKNOWN: %s\n", v.reason.c_str());
   return kUnknown;
 }
 
-Verdict verify(const PqeProblem &p, const DNF &H, long long seconds) {
-  Verifier v(p, H);
-  TimeLimit limit(v, seconds);
-  Verdict verdict = v.run([](const std::string &line) { printf("%s\n", line.c_str()); });
-  if (verdict.outcome == Outcome::UNKNOWN)
-    verdict.reason = "time limit of " + std::to_string(seconds) + " s reached, " + verdict.reason;
-  return verdict;
+pqe::Verification verify(const pqe::Problem &p, const DNF &H, long long seconds) {
+  pqe::VerifyOptions vo;
+  vo.time_limit = static_cast<double>(seconds);
+  vo.log = [](const std::string &line) { printf("%s\n", line.c_str()); };
+  pqe::Verification v = pqe::verify(p, H, vo);
+  if (v.verdict == pqe::Verdict::UNKNOWN && seconds > 0)
+    v.reason = "time limit of " + std::to_string(seconds) + " s reached, " + v.reason;
+  return v;
+}
+
+int run(const VerifyArgs &a) {
+  const pqe::Problem p = app::read_problem(app::classify_problem(a.problem), a.targets);
+  DNF H;
+  int result_vars = 0;
+  bool clean = true;
+  ReadError err;
+  if (!parse_dimacs_file(a.result, H, result_vars, clean, err, print_warning)) return complain(err.text);
+  printf("problem: %s (%d variables, %d clauses, %zu free variables, %zu targets)\n", a.problem.c_str(),
+         p.num_vars(), p.num_clauses(), p.free_vars().size(), p.targets().size());
+  printf("result: %s (%zu clauses)\n", a.result.c_str(), H.size());
+  // The solvers copy F's count; another one hints at a file from elsewhere.
+  if (result_vars != p.num_vars())
+    printf("note: the result's header declares %d variables, F has %d\n", result_vars, p.num_vars());
+  fflush(stdout);
+  try {
+    return finish(verify(p, H, a.seconds));
+  } catch (const std::bad_alloc &) {
+    return finish(pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory"});
+  }
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  program_setting = Program::VERIFY;
-  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-    fputs(kUsage, stdout);
-    return kVerified;
-  }
-  if (argc != 3 && argc != 4) bad_command_line("expected a root, a result file and an optional time limit");
-  const long long seconds = argc == 4 ? parse_time_limit(argv[3]) : 0;
-  PqeProblem p;
-  DNF H;
-  int result_vars = 0;
-  read_inputs(argv[1], argv[2], p, H, result_vars);
-  printf("problem: %s (%d variables, %zu clauses, %zu free variables, %zu targets)\n", argv[1],
-         p.num_vars, p.F.size(), p.free_vars.size(), p.targets.size());
-  printf("result: %s (%zu clauses)\n", argv[2], H.size());
-  // The solvers copy F's count; another one hints at a file from elsewhere.
-  if (result_vars != p.num_vars)
-    printf("note: the result's header declares %d variables, F has %d\n", result_vars, p.num_vars);
-  fflush(stdout);
-  Verdict verdict;
+  const VerifyArgs a = parse_args(argc, argv);
   try {
-    verdict = verify(p, H, seconds);
-  } catch (const Minisat::OutOfMemoryException &) {
-    verdict = Verdict{Outcome::UNKNOWN, "out of memory"};
+    return run(a);
+  } catch (const pqe::InputError &e) {
+    return complain(e.what());
   } catch (const std::bad_alloc &) {
-    verdict = Verdict{Outcome::UNKNOWN, "out of memory"};
+    return complain("out of memory");
   }
-  const int status = finish(verdict);
-  fflush(stdout);
-  return status;
 }

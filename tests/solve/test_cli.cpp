@@ -2,6 +2,7 @@
 // files it writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ TEST_F(SolveCli, BadInputEndsWithStatus3AndKeepsAnEarlierResult) {
   fs::remove(dir / "f.txt");
   const Outcome r = run({"f"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_TRUE(contains(r.out, "cannot open file f.txt")) << r.out;
+  EXPECT_TRUE(contains(r.err, "pqe-solve: cannot open file f.txt")) << r.err;
 }
 
 TEST_F(SolveCli, ReportAndResultFile) {
@@ -211,6 +212,168 @@ TEST_F(SolveCli, UnwritableResultIsAnErrorAndNoTemporaryFileRemains) {
   EXPECT_TRUE(contains(r.err, "pqe-solve: cannot write file missing/h.cnf")) << r.err;
   EXPECT_FALSE(contains(r.out, "successful termination")) << r.out;
   EXPECT_TRUE(left_in_tmp().empty());
+}
+
+// A closed standard output (`pqe-solve f | head -1` once head has its
+// line) or standard error costs neither the result nor the clean-up.
+TEST_F(SolveCli, AClosedStandardStreamCostsNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    solve_test::Stream out, err;
+  };
+  const Case cases[] = {
+      {{"f", "-s", "kemvo,lunsk"}, solve_test::Stream::CLOSED_PIPE, solve_test::Stream::CAPTURED},
+      {{"f", "-s", "kemvo", "-v"}, solve_test::Stream::CAPTURED, solve_test::Stream::CLOSED_PIPE},
+  };
+  copy_problem(kProblemRoot);
+  for (const Case &c : cases) {
+    solve_test::PipedIo io;
+    io.out = c.out;
+    io.err = c.err;
+    const Outcome r = run_piped(c.args, io);
+    EXPECT_EQ(r.status, 0) << label_of(c.args) << r.out << r.err;
+    expect_solved("f.res.cnf", label_of(c.args));
+    EXPECT_TRUE(left_in_tmp().empty()) << label_of(c.args);
+    EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses", "f.res.cnf"}).empty()) << label_of(c.args);
+    fs::remove(dir / "f.res.cnf");
+  }
+}
+
+// The temporary result file is made before the problem is even read, so a
+// run that no strategy finishes in minutes ends at once.
+TEST_F(SolveCli, AnUnwritableResultIsFoundBeforeAnyWork) {
+  copy_problem(solve_test::bench_instance("equiv/add16"));
+  test_support::write_file(dir / "plain", "");
+  for (const std::string target : {"missing/h.cnf", "/proc/h.cnf", "plain/h.cnf"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = run({"f", "-o", target}, PQE_SOLVE_BIN, 60);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 3) << target << r.out << r.err;
+    EXPECT_LT(seconds, 5) << target;
+    EXPECT_TRUE(contains(r.err, "pqe-solve: cannot write file " + target + ": ")) << target << r.err;
+    EXPECT_EQ(r.out, "") << target;
+    EXPECT_TRUE(left_in_tmp().empty()) << target;
+    EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses", "plain"}).empty()) << target;
+  }
+}
+
+// The example as one QDIMACS text: its quantified variables in an e block,
+// the free ones left out or (outer_a) in an outermost a block.
+std::string qdimacs_of(const pqe_check::Problem &p, bool outer_a) {
+  std::string text = "c the small example\np cnf " + std::to_string(p.num_vars) + " " +
+                     std::to_string(p.clauses.size()) + "\n";
+  std::vector<bool> is_free(p.num_vars + 1, false);
+  for (int v : p.free_vars) is_free[v] = true;
+  std::string free_block = "a", quantified_block = "e";
+  for (int v = 1; v <= p.num_vars; ++v) (is_free[v] ? free_block : quantified_block) += " " + std::to_string(v);
+  if (outer_a) text += free_block + " 0\n";
+  text += quantified_block + " 0\n";
+  for (const pqe_check::Clause &c : p.clauses) text += pqe_check::clause_text(c) + "\n";
+  return text;
+}
+
+// Every form of one problem gives the same H (one strategy, so one answer):
+// the root, root.cnf, a QDIMACS file with --targets, with an outermost a
+// block, a QDIMACS name without the ending, standard input.
+TEST_F(SolveCli, EveryFormOfAProblemGivesTheSameResult) {
+  copy_problem(kProblemRoot);
+  pqe_check::Problem p;
+  std::string error;
+  ASSERT_TRUE(pqe_check::read_problem((dir / "f").string(), p, error)) << error;
+  test_support::write_file(dir / "g.qdimacs", qdimacs_of(p, false));
+  test_support::write_file(dir / "outer.qdimacs", qdimacs_of(p, true));
+  test_support::write_file(dir / "plain", qdimacs_of(p, false));
+  const std::vector<std::string> common = {"-s", "kemvo", "-j", "1"};
+  const Outcome reference = run({"f", "-s", "kemvo", "-j", "1", "-o", "ref.cnf"});
+  ASSERT_EQ(reference.status, 0) << reference.out << reference.err;
+  expect_solved("ref.cnf", "the root");
+  struct Case {
+    std::vector<std::string> args;
+    std::string result;  // "-": standard output
+    std::string input;
+  };
+  const Case cases[] = {
+      {{"f.cnf"}, "f.res.cnf", ""},
+      {{"g.qdimacs", "--targets", "f.clauses"}, "g.res.cnf", ""},
+      {{"outer.qdimacs", "--targets", "f.clauses"}, "outer.res.cnf", ""},
+      {{"plain", "--targets", "f.clauses"}, "plain.res.cnf", ""},
+      {{"-", "--targets", "f.clauses"}, "-", qdimacs_of(p, false)},
+      {{"g.qdimacs", "--targets", "f.clauses", "-o", "-"}, "-", ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), common.begin(), common.end());
+    solve_test::PipedIo io;
+    io.input = c.input;
+    const Outcome r = run_piped(args, io);
+    EXPECT_EQ(r.status, 0) << label_of(args) << r.out << r.err;
+    const std::string result = c.result == "-" ? "stdout.cnf" : c.result;
+    if (c.result == "-") {
+      test_support::write_file(dir / result, r.out);
+      EXPECT_TRUE(contains(r.err, "result: standard output\nsuccessful termination\n")) << label_of(args) << r.err;
+    }
+    EXPECT_EQ(read(result), read("ref.cnf")) << label_of(args);
+    expect_solved(result, label_of(args));
+    fs::remove(dir / result);
+    EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses", "ref.cnf", "g.qdimacs", "outer.qdimacs", "plain"})
+                    .empty())
+        << label_of(args);
+  }
+}
+
+// Without --targets every clause of a QDIMACS problem is a target: H is
+// equivalent to Exists X [F]. --targets with a root takes the place of
+// root.clauses.
+TEST_F(SolveCli, TargetsComeFromTheirFile) {
+  copy_problem(kProblemRoot);
+  pqe_check::Problem p;
+  std::string error;
+  ASSERT_TRUE(pqe_check::read_problem((dir / "f").string(), p, error)) << error;
+  test_support::write_file(dir / "g.qdimacs", qdimacs_of(p, false));
+  test_support::write_file(dir / "one", "0\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string result;
+    std::vector<int> targets;
+  };
+  std::vector<int> all(p.clauses.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  const Case cases[] = {
+      {{"g.qdimacs"}, "g.res.cnf", all},
+      {{"f", "--targets", "one"}, "f.res.cnf", {0}},
+      {{"g.qdimacs", "--targets", "one"}, "g.res.cnf", {0}},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 0) << label_of(c.args) << r.out << r.err;
+    pqe_check::Problem q = p;
+    q.targets = c.targets;
+    const pqe_check::Verdict v = pqe_check::check_result_file(q, (dir / c.result).string());
+    EXPECT_TRUE(v.ok) << label_of(c.args) << v.reason;
+    fs::remove(dir / c.result);
+  }
+}
+
+TEST_F(SolveCli, BadQdimacsAndTargetsAreInputErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;  // written to g.qdimacs
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"g.qdimacs"}, "p cnf 3 1\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n", "pqe-solve: g.qdimacs"},
+      {{"g.qdimacs", "--targets", "missing"}, "p cnf 2 1\ne 2 0\n1 2 0\n", "pqe-solve: cannot open file missing"},
+      {{"g.qdimacs", "--targets", "g.qdimacs"}, "p cnf 2 1\ne 2 0\n1 2 0\n", "pqe-solve: "},
+      {{"missing.qdimacs"}, "", "pqe-solve: cannot open file missing.qdimacs"},
+      {{"nothing"}, "", "pqe-solve: cannot open file nothing.cnf"},
+  };
+  for (const Case &c : cases) {
+    test_support::write_file(dir / "g.qdimacs", c.text);
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 3) << label_of(c.args) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << label_of(c.args) << r.err;
+    EXPECT_TRUE(files_besides({"g.qdimacs"}).empty()) << label_of(c.args);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // original problem, time slices, the time limit, signals, failing
 // strategies, and that no process or file outlives a run.
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/random_problems.h"
 #include "tests/solve/solve_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using solve_test::alive;
+using solve_test::children_of;
+using solve_test::exe_of;
 using solve_test::Outcome;
 using test_support::contains;
 
@@ -32,54 +37,10 @@ constexpr size_t kLeakCheckTracers = 1;
 constexpr size_t kLeakCheckTracers = 0;
 #endif
 
-// The text of a file under /proc, empty once its process is gone. Reading
-// the file of a process that just ended fails (ESRCH), which an ifstream
-// turns into an exception: plain stdio reads instead.
-std::string proc_file_text(const fs::path &p) {
-  std::string text;
-  FILE *f = fopen(p.c_str(), "r");
-  if (f == nullptr) return text;
-  char buf[512];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-  fclose(f);
-  return text;
-}
-
-// The processes whose parent is pid, from /proc.
-std::set<pid_t> children_of(pid_t parent) {
-  std::set<pid_t> kids;
-  // Processes come and go while /proc is read: the non-throwing forms.
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::directory_entry &e = *it;
-    const std::string name = e.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string text = proc_file_text(e.path() / "stat");
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    std::string state;
-    pid_t ppid = 0;
-    if (fields >> state >> ppid && ppid == parent) kids.insert(static_cast<pid_t>(std::stol(name)));
-  }
-  return kids;
-}
-
 size_t count_of(const std::string &text, const std::string &part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-bool alive(pid_t pid) {
-  std::error_code ec;
-  return fs::exists("/proc/" + std::to_string(pid), ec);
-}
-
-std::string exe_of(pid_t pid) {
-  std::error_code ec;
-  const fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-  return ec ? "" : p.string();
 }
 
 class Race : public solve_test::SolveDir {
@@ -89,6 +50,9 @@ class Race : public solve_test::SolveDir {
     // Orphans of pqe-solve become this process's children instead of
     // init's, so that a process it leaves behind cannot hide.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // SIGQUIT ends a run with a core dump where the limit allows one.
+    const struct rlimit no_core = {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
   }
 
   void TearDown() override {
@@ -106,13 +70,15 @@ class Race : public solve_test::SolveDir {
   };
 
   // Runs pqe-solve, watching its children; act(solver, children) is
-  // called every few milliseconds until it returns true.
+  // called every few milliseconds until it returns true. With io, the run
+  // has real pipes (and maybe a process group of its own).
   Watched run_watched(const std::vector<std::string> &args,
-                      const std::function<bool(pid_t, const std::set<pid_t> &)> &act = {}) {
+                      const std::function<bool(pid_t, const std::set<pid_t> &)> &act = {},
+                      const solve_test::PipedIo *io = nullptr) {
     Watched w;
     std::atomic<bool> done{false};
     std::thread runner([&] {
-      w.outcome = run(args);
+      w.outcome = io != nullptr ? run_piped(args, *io) : run(args);
       done = true;
     });
     const std::string solver_exe = fs::canonical(PQE_SOLVE_BIN).string();
@@ -126,7 +92,7 @@ class Race : public solve_test::SolveDir {
         w.children.insert(kids.begin(), kids.end());
         if (!acted) acted = act(solver, w.children);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(acted ? 10 : 1));
     }
     runner.join();
     return w;
@@ -236,7 +202,7 @@ TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
 
 TEST_F(Race, SignalsEndTheRunAndLeaveNothingBehind) {
   copy_problem(solve_test::bench_instance("equiv/add16"));
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     const std::string label = strsignal(sig);
     bool sent = false;
     const Watched w = run_watched({"f", "-s", "kemvo,lunsk"}, [&](pid_t solver, const std::set<pid_t> &kids) {
@@ -314,6 +280,97 @@ TEST_F(Race, VerifyKeepsAWrongResultOut) {
   EXPECT_TRUE(contains(r.out, "result not written")) << r.out;
   EXPECT_EQ(test_support::slurp(dir / "f.res.cnf"), "p cnf 0 0\n");
   EXPECT_TRUE(left_in_tmp().empty());
+}
+
+// Many clauses that no simplification removes: each has a quantified
+// variable that occurs often in both signs. Writing it takes long enough
+// for a test to catch the writing in progress.
+pqe_check::Problem bulky_problem() {
+  pqe_gen::Rng rng(7);
+  pqe_check::Problem p;
+  const int kFree = 20000, kQuantified = 5000;
+  p.num_vars = kFree + kQuantified;
+  for (int v = 1; v <= kFree; ++v) p.free_vars.push_back(v);
+  for (int i = 0; i < 90000; ++i)
+    p.clauses.push_back({rng.signed_lit(rng.between(1, kFree)), rng.signed_lit(rng.between(1, kFree)),
+                         rng.signed_lit(rng.between(kFree + 1, p.num_vars))});
+  p.targets = {0};
+  return p;
+}
+
+// A file under dir that the process holds open: a problem being written.
+bool writes_under(pid_t pid, const fs::path &dir) {
+  for (const std::string &path : solve_test::open_files_of(pid))
+    if (path.rfind(dir.string() + "/", 0) == 0 && fs::is_regular_file(path)) return true;
+  return false;
+}
+
+bool wait_for_state(pid_t pid, char state) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (solve_test::state_of(pid) == state) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The stop point: the moment a sibling's problem file is seen open, the
+// program is frozen with SIGSTOP; if the file is still open then, the
+// writing is in progress and stays so while the ending signal is sent, and
+// SIGCONT delivers that signal in the middle of the writing. A glimpse that
+// came too late lets the program go on to the next file.
+TEST_F(Race, SignalWhileASiblingsProblemIsWrittenLeavesNothingBehind) {
+  std::string error;
+  ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), bulky_problem(), "", error)) << error;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    const std::string label = strsignal(sig);
+    bool caught = false;
+    const Watched w = run_watched({"f", "-s", "kemvo,lunsk", "-o", "h.cnf"}, [&](pid_t solver, const std::set<pid_t> &) {
+      if (!writes_under(solver, tmp)) return false;
+      kill(solver, SIGSTOP);
+      caught = wait_for_state(solver, 'T') && writes_under(solver, tmp);
+      if (caught) kill(solver, sig);
+      kill(solver, SIGCONT);
+      return caught;
+    });
+    ASSERT_TRUE(caught) << label << ": no writing caught in progress: " << w.outcome.out << w.outcome.err;
+    EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
+    expect_nothing_left(w, kProblemFiles, label);
+  }
+}
+
+// Ctrl-Z and fg: the helpers stop with the program, and once it goes on the
+// time slices hold again: at most one of the three runs at a time.
+TEST_F(Race, JobControlStopsEveryHelperAndKeepsTheTimeSlices) {
+  copy_problem(solve_test::bench_instance("equiv/add16"));
+  solve_test::PipedIo io;
+  io.own_group = true;
+  std::string trouble;
+  const Watched w = run_watched(
+      {"f", "-j", "1"},
+      [&](pid_t solver, const std::set<pid_t> &seen) {
+        const std::set<pid_t> kids = children_of(solver);
+        if (seen.size() < 3 || kids.size() < 3) return false;  // each strategy has had its first slice
+        kill(solver, SIGTSTP);
+        if (!wait_for_state(solver, 'T')) trouble += "pqe-solve did not stop; ";
+        for (pid_t pid : kids)
+          if (!wait_for_state(pid, 'T')) trouble += "helper " + std::to_string(pid) + " runs on; ";
+        kill(solver, SIGCONT);
+        // The library re-stops the helpers that wait their turn within a few
+        // milliseconds; then a second of samples.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int sample = 0; sample < 20; ++sample) {
+          size_t running = 0;
+          for (pid_t pid : kids) running += alive(pid) && solve_test::state_of(pid) != 'T';
+          if (running > 1) trouble += std::to_string(running) + " helpers run at once; ";
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(solver, SIGTERM);
+        return true;
+      },
+      &io);
+  EXPECT_EQ(trouble, "");
+  EXPECT_EQ(w.outcome.status, 128 + SIGTERM) << w.outcome.out << w.outcome.err;
+  expect_nothing_left(w, kProblemFiles, "job control");
 }
 
 }  // namespace

@@ -481,6 +481,37 @@ TEST_F(PqeVerifyCli, HelpDocumentsTheExitStatuses) {
     EXPECT_NE(r.output.find(part), std::string::npos) << part;
 }
 
+// The problem may be root.cnf or one QDIMACS file (every clause a target
+// unless --targets names them); the result stays DIMACS.
+TEST_F(PqeVerifyCli, AcceptsEveryFormOfTheProblem) {
+  write("g.qdimacs", "p cnf 3 4\ne 2 0\n-1 2 0\n1 -2 0\n-2 3 0\n2 -3 0\n");
+  write("plain", "p cnf 3 4\na 1 3 0\ne 2 0\n-1 2 0\n1 -2 0\n-2 3 0\n2 -3 0\n");
+  write("first", "0\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char *result;
+    int status;
+  };
+  const Case cases[] = {
+      {{"f.cnf", "h.cnf"}, "p cnf 3 2\n-1 3 0\n1 -3 0\n", 0},
+      {{"f.cnf", "h.cnf"}, "p cnf 3 1\n-1 3 0\n", 1},
+      {{"g.qdimacs", "h.cnf"}, "p cnf 3 2\n-1 3 0\n1 -3 0\n", 0},
+      {{"g.qdimacs", "h.cnf"}, "p cnf 3 0\n", 1},
+      {{"plain", "h.cnf", "t60"}, "p cnf 3 2\n-1 3 0\n1 -3 0\n", 0},
+      {{"g.qdimacs", "h.cnf", "--targets", "f.clauses"}, "p cnf 3 2\n-1 3 0\n1 -3 0\n", 0},
+      // With the first clause, y1 -> x2, as the only target, the others
+      // still give y3 -> y1: -1 3 is enough, where root.clauses needs more.
+      {{"--targets", "first", "f", "h.cnf"}, "p cnf 3 1\n-1 3 0\n", 0},
+      {{"f", "h.cnf"}, "p cnf 3 1\n-1 3 0\n", 1},
+  };
+  for (const Case &c : cases) {
+    write("h.cnf", c.result);
+    const ProgramRun r = verify(c.args);
+    EXPECT_EQ(r.status, c.status) << test_support::options_label(c.args) << c.result << r.output;
+    EXPECT_EQ(r.last_line().rfind(c.status == 0 ? "VERIFIED" : "WRONG: ", 0), 0u) << r.output;
+  }
+}
+
 // Random 3-literal clauses at the ratio where satisfiability is hardest:
 // far more than a second of search for the SAT solver.
 Problem hard_random_problem() {
