@@ -25,6 +25,13 @@ bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &c
                   const ReadWarning &warn);
 bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
                        const ReadWarning &warn);
+// Reads a QDIMACS problem: the header, the quantifier prefix ("e" lines
+// list the quantified variables, "a" lines universal ones; an outer a block
+// is read as free) and the clauses, as parse_dimacs reads them. free_vars
+// gets every variable of F or of the a block that no e line lists, sorted.
+// A prefix with more alternations is bad input. Closes fp.
+bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::vector<int> &free_vars,
+                   ReadError &err, const ReadWarning &warn);
 // Appends every number of a number-list file to nums; false with err on bad
 // input. Closes fp.
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
