@@ -446,6 +446,21 @@ void write_dnf(FILE *fp, const DNF &F, int nvars) {
   }
 }
 
+void write_numbers(FILE *fp, const std::vector<int> &A) {
+  for (size_t i = 0; i < A.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", A[i]);
+  fputs("\n", fp);
+}
+
+// A plain file, closed on exec: a process started by another thread must
+// not inherit it.
+template <class Write>
+bool write_plain(const std::string &path, Write write) {
+  FILE *fp = fopen(path.c_str(), "we");
+  if (fp == nullptr) return false;
+  write(fp);
+  return finish_file(fp);
+}
+
 }  // namespace
 
 void print_warning(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
@@ -474,7 +489,7 @@ bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::v
 
 bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
                        const ReadWarning &warn) {
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) {
     err = ReadError{cannot_open_text(path), false, kOpenLine};
     return false;
@@ -487,7 +502,7 @@ bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, Re
 }
 
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err) {
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) {
     err = ReadError{cannot_open_text(path), false, kOpenLine};
     return false;
@@ -503,7 +518,7 @@ int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name) {
 }
 
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars) {
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) exit_on(ReadError{cannot_open_text(path), false, kOpenLine});
   return read_dimacs1(fp, F, nvars, path);
 }
@@ -558,9 +573,16 @@ bool write_array_file(const std::string &path, const std::vector<int> &A) {
   std::string tmp;
   FILE *fp = open_temp_beside(path, tmp);
   if (fp == nullptr) return false;
-  for (size_t i = 0; i < A.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", A[i]);
-  fputs("\n", fp);
+  write_numbers(fp, A);
   return commit_temp(fp, tmp, path);
+}
+
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars) {
+  return write_plain(path, [&](FILE *fp) { write_dnf(fp, F, nvars); });
+}
+
+bool write_private_array(const std::string &path, const std::vector<int> &A) {
+  return write_plain(path, [&](FILE *fp) { write_numbers(fp, A); });
 }
 
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v) {

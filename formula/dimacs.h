@@ -63,6 +63,11 @@ void print_dnf(const DNF &F);
 int find_max_var(const DNF &F);
 // Writes the integers blank-separated and a newline; false if not written completely.
 bool write_array_file(const std::string &path, const std::vector<int> &A);
+// The same two files written in place, for a private directory that no one
+// reads before they are complete: no temporary file and no signal handling,
+// so any thread of a library may write them.
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars);
+bool write_private_array(const std::string &path, const std::vector<int> &A);
 
 // Elements separated by single blanks, no trailing blank or newline.
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v);
