@@ -263,8 +263,10 @@ TEST_F(Api, QdimacsProblems) {
   pqe_check::Problem c{4, {{1, 3}, {-1, 2}, {-2, 4}}, {3, 4}, {0, 1, 2}};
   const pqe::Result r = pqe::solve(p, options({kBp}));
   EXPECT_EQ(verdict(c, r.clauses), "");
-  std::istringstream bad("p cnf 2 1\ne 1 0\na 2 0\ne 3 0\n1 2 0\n");
-  EXPECT_THROW(pqe::Problem::read_qdimacs(bad, "bad.qdimacs"), pqe::InputError);
+  for (const char *bad : {"p cnf 3 1\ne 1 0\na 2 0\ne 3 0\n1 2 0\n", ""}) {
+    std::istringstream text(bad);
+    EXPECT_THROW(pqe::Problem::read_qdimacs(text, "bad.qdimacs"), pqe::InputError) << bad;
+  }
 }
 
 // Work follows the variables that occur, not a declared count.
