@@ -8,8 +8,11 @@ void print_figures(FILE *to, const pqe::Result &r) {
           static_cast<long>(s.clauses_before), static_cast<long>(s.clauses_after), static_cast<long>(s.vars_before),
           static_cast<long>(s.vars_after), static_cast<long>(s.units), static_cast<long>(s.subsumed),
           static_cast<long>(s.eliminated), static_cast<long>(s.blocked), static_cast<long>(s.clauses_of_h));
+  // Each failure is named on standard error: the line stays short.
   if (r.status == pqe::Status::FINISHED)
     fprintf(to, "winner: %s\n", r.stats.winner.c_str());
+  else if (r.status == pqe::Status::FAILED)
+    fprintf(to, "winner: none (every strategy failed)\n");
   else
     fprintf(to, "winner: none (%s)\n", r.reason.c_str());
   fprintf(to, "wall time: %.2f s\n", r.stats.wall_seconds);

@@ -361,9 +361,10 @@ TEST_F(SolveCli, BadQdimacsAndTargetsAreInputErrors) {
     std::string message;
   };
   const Case cases[] = {
-      {{"g.qdimacs"}, "p cnf 3 1\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n", "pqe-solve: g.qdimacs"},
+      {{"g.qdimacs"}, "p cnf 3 1\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n",
+       "pqe-solve: the quantifier prefix of g.qdimacs alternates as aea"},
       {{"g.qdimacs", "--targets", "missing"}, "p cnf 2 1\ne 2 0\n1 2 0\n", "pqe-solve: cannot open file missing"},
-      {{"g.qdimacs", "--targets", "g.qdimacs"}, "p cnf 2 1\ne 2 0\n1 2 0\n", "pqe-solve: "},
+      {{"g.qdimacs", "--targets", "g.qdimacs"}, "p cnf 2 1\ne 2 0\n1 2 0\n", "pqe-solve: wrong character"},
       {{"missing.qdimacs"}, "", "pqe-solve: cannot open file missing.qdimacs"},
       {{"nothing"}, "", "pqe-solve: cannot open file nothing.cnf"},
   };
