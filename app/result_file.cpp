@@ -29,6 +29,12 @@ ResultFile::~ResultFile() { discard(); }
 bool ResultFile::open(const std::string &target, std::string &why) {
   target_ = target;
   if (to_standard_output()) return true;
+  // A folder in the way would be found only by the final rename.
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    why = strerror(EISDIR);
+    return false;
+  }
   temp_ = target + ".XXXXXX";
   int fd;
   {

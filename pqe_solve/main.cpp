@@ -1,6 +1,8 @@
 // pqe-solve: reads a problem, solves it with libpqe and writes H. The
 // library does the work; the program owns the command line, the signals,
 // the result file and the report.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -14,6 +16,8 @@
 
 namespace {
 
+typedef std::chrono::steady_clock Clock;
+
 enum ExitStatus { kFinished = 0, kNotFinished = 1, kRejected = 2, kBadInput = 3 };
 
 int complain(const std::string &message) {
@@ -25,9 +29,11 @@ bool stop_requested() { return app::ending_signal() != 0; }
 
 void say(const std::string &line) { fprintf(stderr, "pqe-solve: %s\n", line.c_str()); }
 
-pqe::Options library_options(const SolveOptions &o) {
+// The time limit counts from the program's start: reading is part of the run.
+pqe::Options library_options(const SolveOptions &o, Clock::time_point start) {
   pqe::Options lo;
-  lo.time_limit = o.time_limit;
+  if (o.time_limit > 0)
+    lo.time_limit = std::max(1e-3, o.time_limit - std::chrono::duration<double>(Clock::now() - start).count());
   lo.jobs = o.jobs;
   lo.strategies = o.strategies;
   lo.terminate = stop_requested;
@@ -54,7 +60,7 @@ pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, bool verbos
   }
 }
 
-int run(const SolveOptions &o) {
+int run(const SolveOptions &o, Clock::time_point start) {
   const app::ProblemSource source = app::classify_problem(o.problem);
   const std::string target = o.out.empty() ? app::default_result_name(source) : o.out;
   app::ResultFile result;
@@ -65,7 +71,7 @@ int run(const SolveOptions &o) {
   const pqe::Problem p = app::read_problem(source, o.targets);
 
   app::defer_ending_signals(true);
-  const pqe::Result r = pqe::solve(p, library_options(o));
+  const pqe::Result r = pqe::solve(p, library_options(o, start));
   const bool finished = r.status == pqe::Status::FINISHED;
   pqe::Verification verdict{pqe::Verdict::VERIFIED, ""};
   if (o.verify) verdict = check(p, r, o.verbose);
@@ -91,12 +97,13 @@ int run(const SolveOptions &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const Clock::time_point start = Clock::now();
   // Each line reaches the output at once: a signal can end the run.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   const SolveOptions o = parse_options(argc, argv);
   app::install_signal_handlers();
   try {
-    return run(o);
+    return run(o, start);
   } catch (const pqe::InputError &e) {
     return complain(e.what());
   } catch (const std::bad_alloc &) {

@@ -29,7 +29,8 @@ const char kUsage[] =
     ".qdimacs, or an existing file with no root.cnf beside it) or - for\n"
     "standard input: its e variables are X, all others are free, and every\n"
     "clause is a target unless --targets names them.\n"
-    "t<seconds>      stop with UNKNOWN after this much CPU time (t600 or t1,000)\n"
+    "t<seconds>      stop with UNKNOWN once the checks have run this long\n"
+    "                (wall-clock seconds, t600 or t1,000)\n"
     "--targets FILE  0-based indices of the target clauses, in place of\n"
     "                root.clauses\n"
     "The last line printed is VERIFIED, WRONG: <why> or UNKNOWN: <why>.\n"
@@ -52,7 +53,7 @@ int complain(const std::string &message) {
   return kBadInput;
 }
 
-// A year of CPU time is more than any run needs.
+// A year is more than any run needs.
 const long long kMaxSeconds = 365LL * 24 * 3600;
 
 long long parse_time_limit(const char *arg) {
@@ -117,10 +118,7 @@ pqe::Verification verify(const pqe::Problem &p, const DNF &H, long long seconds)
   pqe::VerifyOptions vo;
   vo.time_limit = static_cast<double>(seconds);
   vo.log = [](const std::string &line) { printf("%s\n", line.c_str()); };
-  pqe::Verification v = pqe::verify(p, H, vo);
-  if (v.verdict == pqe::Verdict::UNKNOWN && seconds > 0)
-    v.reason = "time limit of " + std::to_string(seconds) + " s reached, " + v.reason;
-  return v;
+  return pqe::verify(p, H, vo);
 }
 
 int run(const VerifyArgs &a) {

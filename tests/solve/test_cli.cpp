@@ -2,6 +2,7 @@
 // files it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -138,6 +139,9 @@ TEST_F(SolveCli, ReportAndResultFile) {
   std::string error;
   ASSERT_TRUE(pqe_check::read_result((dir / "f.res.cnf").string(), h, error)) << error;
   EXPECT_EQ(lines[4], "|H| = " + std::to_string(h.size()));
+  for (pqe_check::Clause &c : h) std::sort(c.begin(), c.end());
+  std::sort(h.begin(), h.end());
+  EXPECT_EQ(std::adjacent_find(h.begin(), h.end()), h.end()) << "a clause of H is repeated";
   EXPECT_EQ(lines[5], "result: f.res.cnf");
   EXPECT_EQ(lines.back(), "successful termination");
   EXPECT_EQ(r.err, "");
@@ -244,7 +248,8 @@ TEST_F(SolveCli, AClosedStandardStreamCostsNothing) {
 TEST_F(SolveCli, AnUnwritableResultIsFoundBeforeAnyWork) {
   copy_problem(solve_test::bench_instance("equiv/add16"));
   test_support::write_file(dir / "plain", "");
-  for (const std::string target : {"missing/h.cnf", "/proc/h.cnf", "plain/h.cnf"}) {
+  fs::create_directory(dir / "folder");
+  for (const std::string target : {"missing/h.cnf", "/proc/h.cnf", "plain/h.cnf", "folder"}) {
     const auto start = std::chrono::steady_clock::now();
     const Outcome r = run({"f", "-o", target}, PQE_SOLVE_BIN, 60);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -253,7 +258,8 @@ TEST_F(SolveCli, AnUnwritableResultIsFoundBeforeAnyWork) {
     EXPECT_TRUE(contains(r.err, "pqe-solve: cannot write file " + target + ": ")) << target << r.err;
     EXPECT_EQ(r.out, "") << target;
     EXPECT_TRUE(left_in_tmp().empty()) << target;
-    EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses", "plain"}).empty()) << target;
+    EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses", "plain", "folder"}).empty()) << target;
+    EXPECT_TRUE(fs::is_empty(dir / "folder")) << target;
   }
 }
 
