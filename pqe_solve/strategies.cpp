@@ -312,7 +312,8 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
   if (c.fd >= 0) read_records(c, s);
   ChildEvent event = ChildEvent::NONE;
   int wstatus = 0;
-  while (wait_for(c.pid, wstatus, WNOHANG | WCONTINUED) == c.pid) {
+  pid_t got;
+  while ((got = wait_for(c.pid, wstatus, WNOHANG | WCONTINUED)) == c.pid) {
     if (!WIFCONTINUED(wstatus)) {
       collect_process(c, wstatus, s);
       return ChildEvent::ENDED;
@@ -323,6 +324,12 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
       kill(c.pid, SIGSTOP);
       event = ChildEvent::CONTINUED;
     }
+  }
+  // A caller that ignores SIGCHLD, or waits for any child, takes the
+  // status away: the process is gone all the same.
+  if (got < 0 && errno == ECHILD) {
+    c.process_live = false;  // not ours to signal any more
+    if (c.failure.empty()) c.failure = "ended, its exit status taken by another waiter";
   }
   // A stream gone bad ends the strategy at once.
   if (!c.failure.empty()) {
