@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "tests/child_process.h"
 
@@ -95,6 +96,9 @@ Outcome SolveDir::run_piped(const std::vector<std::string> &args, const PipedIo 
   if (io.out == Stream::CLOSED_PIPE) close_fd(out[0]);
   if (io.err == Stream::CLOSED_PIPE) close_fd(err[0]);
   size_t written = 0;
+  // An input that stays open is held apart from the one being written.
+  int held_input = -1;
+  if (io.input_stays_open) std::swap(held_input, in[1]);
   if (io.input.empty()) close_fd(in[1]);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   while ((in[1] >= 0 || out[0] >= 0 || err[0] >= 0) && std::chrono::steady_clock::now() < deadline) {
@@ -115,7 +119,7 @@ Outcome SolveDir::run_piped(const std::vector<std::string> &args, const PipedIo 
       else sinks[k]->append(buf, static_cast<size_t>(n));
     }
   }
-  for (int *fd : {&in[1], &out[0], &err[0]}) close_fd(*fd);
+  for (int *fd : {&in[1], &out[0], &err[0], &held_input}) close_fd(*fd);
   signal(SIGPIPE, saved_pipe);
   bool timed_out = false;
   const int wstatus = wait_with_deadline(pid, timeout_s, timed_out);

@@ -25,6 +25,7 @@ enum class Stream { CAPTURED, CLOSED_PIPE };
 
 struct PipedIo {
   std::string input;  // on standard input, through a pipe
+  bool input_stays_open = false;  // no end of input until the program ends
   Stream out = Stream::CAPTURED, err = Stream::CAPTURED;
   // A process group of its own, as a shell with job control gives each
   // job: a group whose parent is outside it is not orphaned, so the

@@ -284,6 +284,30 @@ TEST_F(Race, VerifyKeepsAWrongResultOut) {
   EXPECT_TRUE(left_in_tmp().empty());
 }
 
+// Outside the race a signal acts at once and still removes the temporary
+// result file, made before the problem is read. The stop point: an input
+// that never ends keeps the program reading.
+TEST_F(Race, SignalWhileTheProblemIsReadRemovesTheTemporaryResult) {
+  solve_test::PipedIo io;
+  io.input = "p cnf 2 1\n";
+  io.input_stays_open = true;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    const std::string label = strsignal(sig);
+    bool sent = false;
+    const Watched w = run_watched(
+        {"-", "-o", "h.cnf"},
+        [&](pid_t solver, const std::set<pid_t> &) {
+          if (files_besides({}).empty()) return false;  // h.cnf.XXXXXX not made yet
+          sent = kill(solver, sig) == 0;
+          return true;
+        },
+        &io);
+    ASSERT_TRUE(sent) << label << w.outcome.out << w.outcome.err;
+    EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
+    expect_nothing_left(w, {}, label);
+  }
+}
+
 // Many clauses that no simplification removes: each has a quantified
 // variable that occurs often in both signs. Writing it takes long enough
 // for a test to catch the writing in progress.
