@@ -254,6 +254,24 @@ TEST(DimacsReader, RejectsALastClauseWithoutItsZero) {
   }
 }
 
+struct QdimacsRead {
+  bool ok = false;
+  DNF F;
+  int nvars = 0;
+  std::vector<int> free_vars;
+  ReadError err;
+};
+
+// The text read as the file f.qdimacs.
+QdimacsRead read_qdimacs_text(const std::string &text) {
+  QdimacsRead r;
+  ScratchDir dir;
+  FILE *fp = fopen(dir.write("f.qdimacs", text).c_str(), "r");
+  if (fp == nullptr) ADD_FAILURE() << "cannot open f.qdimacs";
+  if (fp != nullptr) r.ok = parse_qdimacs(fp, "f.qdimacs", r.F, r.nvars, r.free_vars, r.err, {});
+  return r;
+}
+
 TEST(QdimacsReader, ReadsThePrefixAsQuantifiedAndFreeVariables) {
   const struct {
     const char *name, *text;
@@ -269,16 +287,10 @@ TEST(QdimacsReader, ReadsThePrefixAsQuantifiedAndFreeVariables) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    FILE *fp = fopen(dir.write("f.qdimacs", c.text).c_str(), "r");
-    ASSERT_NE(fp, nullptr);
-    DNF F;
-    int nvars = 0;
-    std::vector<int> free_vars;
-    ReadError err;
-    EXPECT_TRUE(parse_qdimacs(fp, "f.qdimacs", F, nvars, free_vars, err, {})) << err.text;
-    EXPECT_EQ(F, c.F);
-    EXPECT_EQ(free_vars, c.free_vars);
+    const QdimacsRead r = read_qdimacs_text(c.text);
+    EXPECT_TRUE(r.ok) << r.err.text;
+    EXPECT_EQ(r.F, c.F);
+    EXPECT_EQ(r.free_vars, c.free_vars);
   }
 }
 
@@ -296,15 +308,9 @@ TEST(QdimacsReader, RejectsWhatItCannotRepresent) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    ScratchDir dir;
-    FILE *fp = fopen(dir.write("f.qdimacs", c.text).c_str(), "r");
-    ASSERT_NE(fp, nullptr);
-    DNF F;
-    int nvars = 0;
-    std::vector<int> free_vars;
-    ReadError err;
-    EXPECT_FALSE(parse_qdimacs(fp, "f.qdimacs", F, nvars, free_vars, err, {}));
-    EXPECT_NE(err.text.find(c.message), std::string::npos) << err.text;
+    const QdimacsRead r = read_qdimacs_text(c.text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.err.text.find(c.message), std::string::npos) << r.err.text;
   }
 }
 
