@@ -1,0 +1,34 @@
+# The C interface and the Python module: the table of problems all front
+# doors share (api_cases), the C++ driver that calls pqe.h and judges every
+# result with the truth-table checker, the program that proves pqe.h is C,
+# and the Python tests. Included from tests/api/CMakeLists.txt.
+enable_language(C)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# The programs a solve runs beside the library.
+set(PQE_API_HELPERS kemvo lunsk_plus)
+if(TARGET pqe_bp_worker)
+  list(APPEND PQE_API_HELPERS pqe_bp_worker)
+endif()
+
+add_library(api_cases_table STATIC ${CMAKE_CURRENT_LIST_DIR}/api_cases.cpp)
+target_link_libraries(api_cases_table PUBLIC test_support)
+
+# Prints the table and checks results for the Python tests.
+add_executable(api_cases ${CMAKE_CURRENT_LIST_DIR}/api_cases_main.cpp)
+target_link_libraries(api_cases api_cases_table)
+
+add_executable(capi_tests ${CMAKE_CURRENT_LIST_DIR}/test_capi.cpp)
+target_link_libraries(capi_tests api_cases_table pqe_shared GTest::gtest GTest::gtest_main)
+target_compile_definitions(capi_tests PRIVATE BENCH_DIR="${CMAKE_SOURCE_DIR}/bench/instances")
+add_dependencies(capi_tests ${PQE_API_HELPERS})
+gtest_discover_tests(capi_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+add_executable(c_api_test ${CMAKE_CURRENT_LIST_DIR}/c_api_test.c)
+set_target_properties(c_api_test PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(c_api_test PRIVATE -pedantic)
+target_link_libraries(c_api_test pqe_shared)
+add_dependencies(c_api_test ${PQE_API_HELPERS})
+add_test(NAME c_api_test COMMAND c_api_test)
+set_tests_properties(c_api_test PROPERTIES TIMEOUT 300)
