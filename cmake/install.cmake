@@ -56,3 +56,6 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecifie
 include(CPack)
 
 add_subdirectory(tests/delivery)
+if(TARGET pqe_shared)
+  include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
+endif()

@@ -32,3 +32,14 @@ target_link_libraries(c_api_test pqe_shared)
 add_dependencies(c_api_test ${PQE_API_HELPERS})
 add_test(NAME c_api_test COMMAND c_api_test)
 set_tests_properties(c_api_test PROPERTIES TIMEOUT 300)
+
+# The Python module's tests, with Debian's python3 and its pytest (a python3
+# earlier on PATH may lack pytest). Not in the sanitizer build: a library
+# built with AddressSanitizer cannot be loaded into a python without it.
+if(NOT PQE_SANITIZE)
+  find_program(PQE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  add_test(NAME python.pqe
+    COMMAND ${PQE_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_LIST_DIR}/test_python.py)
+  set_tests_properties(python.pqe PROPERTIES TIMEOUT 900 ENVIRONMENT
+    "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PQE_API_CASES=$<TARGET_FILE:api_cases>")
+endif()
