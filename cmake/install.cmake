@@ -1,6 +1,7 @@
 # Installation, uninstallation and the Debian package: the programs, their
-# manual pages, the README and the examples. Included at the end of the top
-# CMakeLists.txt, once every program target exists.
+# manual pages, the README and the examples; the library libpqe with its
+# headers, pkg-config file, CMake package, helper program and Python module.
+# Included at the end of the top CMakeLists.txt, once every target exists.
 include(GNUInstallDirs)
 
 set(PQE_PACKAGE_NAME pqe-solvers)
@@ -29,6 +30,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PQE_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${PQE_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.cnf" PATTERN "*.txt" PATTERN "*.clauses")
 
+if(TARGET pqe_shared)
+  include(${CMAKE_CURRENT_LIST_DIR}/library_install.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
+endif()
+
 # Removes what the last install listed in its manifest.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
@@ -56,6 +62,3 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecifie
 include(CPack)
 
 add_subdirectory(tests/delivery)
-if(TARGET pqe_shared)
-  include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
-endif()
