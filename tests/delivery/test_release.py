@@ -152,13 +152,41 @@ def install(destdir, prefix="/usr/local"):
     return destdir / prefix.lstrip("/")
 
 
+def cache_value(name):
+    for line in (BUILD / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    return None
+
+
+def library_files(prefix):
+    """The library's files, once the build has it: LIBDIR as configured,
+    the Python module where Debian's python3 looks under the prefix."""
+    if not (BUILD / "libpqe.so.1").exists():
+        return []
+    libdir = cache_value("CMAKE_INSTALL_LIBDIR")
+    if str(prefix) == "/usr":
+        python_dir = "lib/python3/dist-packages"
+    else:
+        minor = run(["/usr/bin/python3", "-c", "import sys; print(sys.version_info[1])"]).stdout.strip()
+        python_dir = "lib/python3.%s/dist-packages" % minor
+    files = [libdir + "/" + name for name in
+             ("libpqe.so.1", "libpqe.a", "pkgconfig/pqe.pc", "cmake/pqe/pqeConfig.cmake",
+              "cmake/pqe/pqeConfigVersion.cmake", "cmake/pqe/pqeTargets.cmake")]
+    files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp",
+              python_dir + "/pqe/__init__.py", python_dir + "/pqe/_location.py"]
+    if (BUILD / "pqe-bp-worker").exists():
+        files.append("libexec/pqe/pqe-bp-worker")
+    return files
+
+
 def installed_files(prefix):
     files = ["bin/" + p for p in programs()] + ["share/man/man1/%s.1" % p for p in programs()]
     files.append("share/doc/pqe-solvers/README.md")
     for example in ("small", "adder2", "miter"):
         files += ["share/doc/pqe-solvers/examples/%s.%s" % (example, ext)
                   for ext in ("cnf", "txt", "clauses")]
-    return files
+    return files + library_files(prefix)
 
 
 class InstalledTreeTest(unittest.TestCase):
@@ -169,7 +197,7 @@ class InstalledTreeTest(unittest.TestCase):
 
     def test_install_puts_every_file_in_place(self):
         prefix = install(self.tmp / "root")
-        for rel in installed_files(prefix):
+        for rel in installed_files(Path("/usr/local")):
             with self.subTest(file=rel):
                 self.assertTrue((prefix / rel).is_file())
         for program in programs():
@@ -238,13 +266,24 @@ class PackageTest(unittest.TestCase):
     def test_contents_list_the_programs_pages_and_documents(self):
         listing = run(["dpkg-deb", "--contents", self.deb])
         self.assertEqual(listing.returncode, 0)
-        paths = {line.split()[-1].lstrip(".") for line in listing.stdout.splitlines()}
+        # A symbolic link's line ends in "-> target".
+        paths = {line.split(" -> ")[0].split()[-1].lstrip(".") for line in listing.stdout.splitlines()}
         for rel in installed_files(Path("/usr")):
             with self.subTest(file=rel):
                 self.assertIn("/usr/" + rel, paths)
         # Nothing from the build's test programs.
         self.assertEqual(sorted(p for p in paths if p.startswith("/usr/bin/") and p != "/usr/bin/"),
                          sorted("/usr/bin/" + p for p in programs()))
+
+    def test_python_module_of_the_package_loads_its_library(self):
+        if not library_files(Path("/usr")):
+            self.skipTest("the library is not built")
+        root = self.tmp / "extracted"
+        self.assertEqual(run(["dpkg-deb", "-x", self.deb, str(root)]).returncode, 0)
+        env = dict(os.environ, PYTHONPATH=str(root / "usr/lib/python3/dist-packages"), PYTHONDONTWRITEBYTECODE="1")
+        env.pop("PQE_LIBRARY", None)
+        loaded = run(["/usr/bin/python3", "-c", "import pqe; print(pqe.signature())"], env=env)
+        self.assertEqual(loaded.stdout.strip(), "libpqe " + os.environ["PQE_VERSION"], loaded.stderr)
 
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "pqe-solvers")
