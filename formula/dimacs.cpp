@@ -230,6 +230,70 @@ bool read_clauses(FILE *fp, const std::string &name, int declared_vars, int decl
   return clean;
 }
 
+// The quantifier prefix of a QDIMACS file: the quantified (e) and the
+// universal (a) variables, with the order of the blocks as letters ("ae").
+struct Prefix {
+  std::vector<int> exists, forall;
+  std::string order;
+};
+
+void read_prefix_line(const std::string &line, char kind, int nvars, const std::string &name, Prefix &pre,
+                      std::set<int> &seen) {
+  std::istringstream in(line);
+  std::string tok;
+  bool ended = false;
+  while (in >> tok) {
+    if (ended || !is_int_token(tok)) wrong_format(std::string(1, kind) + line);
+    int64_t v = 0;
+    if (!to_int64(tok, v) || v < 0 || v > nvars)
+      fail(kVarRangeLine, "variable " + tok + " of the " + kind + " line of " + name +
+                              " is not one of the declared variables 1 to " + std::to_string(nvars), true);
+    if (v == 0) {
+      ended = true;
+      continue;
+    }
+    if (!seen.insert(static_cast<int>(v)).second)
+      fail(kVarRangeLine, "variable " + tok + " is quantified twice in " + name, true);
+    (kind == 'e' ? pre.exists : pre.forall).push_back(static_cast<int>(v));
+  }
+  if (!ended) fail(kFormatLine, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
+  if (pre.order.empty() || pre.order.back() != kind) pre.order.push_back(kind);
+}
+
+// Reads the prefix lines after the header, up to the first clause.
+Prefix read_prefix(FILE *fp, int nvars, const std::string &name) {
+  Prefix pre;
+  std::set<int> seen;
+  int ch;
+  while ((ch = getc(fp)) != EOF) {
+    if (isspace(ch)) continue;
+    if (ch != 'a' && ch != 'e' && ch != 'c') {
+      ungetc(ch, fp);
+      break;
+    }
+    std::string line;
+    read_line(fp, line);
+    if (ch == 'c') continue;
+    read_prefix_line(line, static_cast<char>(ch), nvars, name, pre, seen);
+  }
+  // Exists X [F] with an outer block of universal variables: eliminating the
+  // inner block gives the same formula for every value of the outer one, so
+  // those variables are free.
+  if (pre.order != "" && pre.order != "e" && pre.order != "a" && pre.order != "ae")
+    fail(kFormatLine, "the quantifier prefix of " + name + " alternates as " + pre.order +
+                          ": only an outer a block and an inner e block are supported", true);
+  return pre;
+}
+
+// Every variable of F or of the a block that is not quantified.
+std::vector<int> free_of(const DNF &F, const Prefix &pre) {
+  std::set<int> quantified(pre.exists.begin(), pre.exists.end()), free(pre.forall.begin(), pre.forall.end());
+  for (const CUBE &C : F)
+    for (int lit : C)
+      if (!quantified.count(std::abs(lit))) free.insert(std::abs(lit));
+  return std::vector<int>(free.begin(), free.end());
+}
+
 bool is_number_list_char(int ch) { return ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'); }
 
 int to_list_number(const std::string &tok, const std::string &path) {
@@ -382,6 +446,21 @@ void write_dnf(FILE *fp, const DNF &F, int nvars) {
   }
 }
 
+void write_numbers(FILE *fp, const std::vector<int> &A) {
+  for (size_t i = 0; i < A.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", A[i]);
+  fputs("\n", fp);
+}
+
+// A plain file, closed on exec: a process started by another thread must
+// not inherit it.
+template <class Write>
+bool write_plain(const std::string &path, Write write) {
+  FILE *fp = fopen(path.c_str(), "we");
+  if (fp == nullptr) return false;
+  write(fp);
+  return finish_file(fp);
+}
+
 }  // namespace
 
 void print_warning(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
@@ -396,9 +475,21 @@ bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &c
   });
 }
 
+bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::vector<int> &free_vars,
+                   ReadError &err, const ReadWarning &warn) {
+  return closing_after(fp, err, [&] {
+    int declared_vars = 0, declared_cubes = 0;
+    read_header(fp, declared_vars, declared_cubes);
+    const Prefix pre = read_prefix(fp, declared_vars, name);
+    read_clauses(fp, name, declared_vars, declared_cubes, F, warn);
+    nvars = declared_vars;
+    free_vars = free_of(F, pre);
+  });
+}
+
 bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
                        const ReadWarning &warn) {
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) {
     err = ReadError{cannot_open_text(path), false, kOpenLine};
     return false;
@@ -411,7 +502,7 @@ bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, Re
 }
 
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err) {
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) {
     err = ReadError{cannot_open_text(path), false, kOpenLine};
     return false;
@@ -427,7 +518,7 @@ int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name) {
 }
 
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars) {
-  FILE *fp = fopen(path.c_str(), "r");
+  FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) exit_on(ReadError{cannot_open_text(path), false, kOpenLine});
   return read_dimacs1(fp, F, nvars, path);
 }
@@ -482,9 +573,16 @@ bool write_array_file(const std::string &path, const std::vector<int> &A) {
   std::string tmp;
   FILE *fp = open_temp_beside(path, tmp);
   if (fp == nullptr) return false;
-  for (size_t i = 0; i < A.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", A[i]);
-  fputs("\n", fp);
+  write_numbers(fp, A);
   return commit_temp(fp, tmp, path);
+}
+
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars) {
+  return write_plain(path, [&](FILE *fp) { write_dnf(fp, F, nvars); });
+}
+
+bool write_private_array(const std::string &path, const std::vector<int> &A) {
+  return write_plain(path, [&](FILE *fp) { write_numbers(fp, A); });
 }
 
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v) {

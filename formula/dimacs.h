@@ -25,6 +25,13 @@ bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &c
                   const ReadWarning &warn);
 bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
                        const ReadWarning &warn);
+// Reads a QDIMACS problem: the header, the quantifier prefix ("e" lines
+// list the quantified variables, "a" lines universal ones; an outer a block
+// is read as free) and the clauses, as parse_dimacs reads them. free_vars
+// gets every variable of F or of the a block that no e line lists, sorted.
+// A prefix with more alternations is bad input. Closes fp.
+bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::vector<int> &free_vars,
+                   ReadError &err, const ReadWarning &warn);
 // Appends every number of a number-list file to nums; false with err on bad
 // input. Closes fp.
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
@@ -56,6 +63,11 @@ void print_dnf(const DNF &F);
 int find_max_var(const DNF &F);
 // Writes the integers blank-separated and a newline; false if not written completely.
 bool write_array_file(const std::string &path, const std::vector<int> &A);
+// The same two files written in place, for a private directory that no one
+// reads before they are complete: no temporary file and no signal handling,
+// so any thread of a library may write them.
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars);
+bool write_private_array(const std::string &path, const std::vector<int> &A);
 
 // Elements separated by single blanks, no trailing blank or newline.
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v);

@@ -22,7 +22,10 @@ empty_clause|p cnf 3 3\n1 -3 0\n0\n2 3 0\n|3|0
 units|p cnf 4 4\n1 0\n-1 2 0\n-2 3 4 0\n-4 0\n|3|2
 unused_free|p cnf 6 3\n1 2 0\n-2 3 0\n-1 -3 0\n|3 5 6|0 2
 all_quantified|p cnf 4 3\n1 2 0\n-2 3 0\n-3 -4 0\n||1
-all_free|p cnf 3 3\n1 2 0\n-2 3 0\n-1 -3 0\n|1 2 3|0'
+all_free|p cnf 3 3\n1 2 0\n-2 3 0\n-1 -3 0\n|1 2 3|0
+unterminated|p cnf 2 2\n1 0\n-1 2|2|0
+huge_header|p cnf 1073741823 2\n1 2 0\n-1 0\n|2|0
+many_declared|p cnf 3000000 3\n1 2 0\n-2 3 0\n-1 -3 0\n|3|0 2'
 
 n=0
 for r in $roots; do
@@ -51,6 +54,8 @@ done
 printf 'p cnf 3 2\n1 -1 2 0\n3 0\n' >"$out/fuzz_dimacs/complementary"
 printf 'c comment\np cnf 5 1\n1 2 0\n3 0\n' >"$out/fuzz_dimacs/too_many"
 printf '\np cnf 1 1\n1 0\n' >"$out/fuzz_dimacs/empty_line"
+printf 'p cnf 2 2\n1 0\n-1 2' >"$out/fuzz_dimacs/unterminated"
+printf 'p cnf 1073741823 1\n1 0\n' >"$out/fuzz_dimacs/huge_header"
 printf '3 5\n\n7' >"$out/fuzz_numbers/blanks"
 
 printf 'dr\nDl3\ne5\nG1,000\ni\nm20\nn\nout\nN\npb\nr\nS17\nt5\nv' >"$out/fuzz_kemvo_options/all"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,9 +39,11 @@ const std::vector<std::vector<std::string>> kSolveOptions = {
 
 // Larger problems are left to the other checks: the truth tables grow as 2^n.
 const int kMaxCheckedVars = 16;
-// Memory grows with the variable count of the header, by design: headers
-// that declare millions of variables only test the machine's memory (the
-// programs' "out of memory" exit is tested under a memory limit instead).
+// kemvo's and lunsk+'s memory grows with the variable count of the header,
+// by design: headers that declare millions of variables only test the
+// machine's memory there (their "out of memory" exit is tested under a
+// memory limit instead). pqe-solve sizes its work by the variables that
+// occur, so it takes every header.
 const long long kMaxFuzzedVars = 100000;
 // Runs without a limit of their own get small ones, so that a hard mutant
 // costs little; the child's CPU limit is far above, so only a limit that
@@ -67,21 +70,48 @@ bool file_exists(const std::string &path) { return access(path.c_str(), F_OK) ==
   abort();
 }
 
+// The variables of a problem renumbered 1..n in order of their numbers, so
+// that a header declaring many more variables than occur is still checked.
+class Compact {
+ public:
+  void add(int v) { to_.emplace(v, 0); }
+  void number() {
+    int next = 0;
+    for (auto &entry : to_) entry.second = ++next;
+  }
+  int size() const { return static_cast<int>(to_.size()); }
+  // The literal in the new numbering; 0 for a variable not in the problem.
+  int map(int lit) const {
+    const auto at = to_.find(std::abs(lit));
+    return at == to_.end() ? 0 : lit < 0 ? -at->second : at->second;
+  }
+
+ private:
+  std::map<int, int> to_;
+};
+
 // The problem as the programs read it: the same readers, free variables
 // limited to the formula and without repeats (what option 'i' keeps).
-bool read_as_programs_do(pqe_check::Problem &p) {
+bool read_as_programs_do(pqe_check::Problem &p, Compact &vars) {
   DNF F;
   int nvars = 0;
   read_dimacs_file(std::string(kRoot) + ".cnf", F, nvars);
   std::vector<int> yvars, targets;
   read_numbers(std::string(kRoot) + ".txt", yvars);
   read_numbers(std::string(kRoot) + ".clauses", targets);
-  if (nvars > kMaxCheckedVars) return false;
-  p.num_vars = nvars;
-  p.clauses = F;
   std::set<int> seen_y, seen_t;
   for (int v : yvars)
-    if (v >= 1 && v <= nvars && seen_y.insert(v).second) p.free_vars.push_back(v);
+    if (v >= 1 && v <= nvars && seen_y.insert(v).second) vars.add(v);
+  for (const CUBE &C : F)
+    for (int lit : C) vars.add(std::abs(lit));
+  if (vars.size() > kMaxCheckedVars) return false;
+  vars.number();
+  p.num_vars = vars.size();
+  for (const CUBE &C : F) {
+    p.clauses.emplace_back();
+    for (int lit : C) p.clauses.back().push_back(vars.map(lit));
+  }
+  for (int v : seen_y) p.free_vars.push_back(vars.map(v));
   for (int t : targets) {
     if (t < 0 || t >= static_cast<int>(F.size())) return false;
     if (seen_t.insert(t).second) p.targets.push_back(t);
@@ -91,11 +121,18 @@ bool read_as_programs_do(pqe_check::Problem &p) {
 
 void check_result(const std::string &result, bool finished) {
   pqe_check::Problem p;
-  if (!read_as_programs_do(p)) return;
+  Compact vars;
+  if (!read_as_programs_do(p, vars)) return;
   // Without targets the equivalence holds for any implied result: only
   // "over free variables" and "implied" are left to check.
   if (!finished) p.targets.clear();
-  const pqe_check::Verdict v = pqe_check::check_result_file(p, result);
+  pqe_check::Cnf h;
+  std::string error;
+  if (!pqe_check::read_result(result, h, error)) wrong_run("unreadable result: " + error);
+  for (pqe_check::Clause &C : h)
+    for (int &lit : C)
+      if ((lit = vars.map(lit)) == 0) wrong_run("a result clause over a variable the problem does not have");
+  const pqe_check::Verdict v = pqe_check::check_result(p, h);
   if (!v.ok) wrong_run((finished ? "finished run: " : "unfinished run: ") + v.reason);
 }
 
@@ -191,7 +228,7 @@ void remove_outputs(const std::string &dir) {
 int fuzz_one_run(Prog prog, MainFn main_fn, const uint8_t *data, size_t size) {
   program_setting = prog == Prog::KEMVO ? Program::KEMVO : prog == Prog::LUNSK ? Program::LUNSK : Program::SOLVE;
   const RunInput in = split_run_input(data, size);
-  if (declared_vars(in.cnf) > kMaxFuzzedVars) return 0;
+  if (prog != Prog::SOLVE && declared_vars(in.cnf) > kMaxFuzzedVars) return 0;
   const auto &table = prog == Prog::KEMVO ? kKemvoOptions : prog == Prog::LUNSK ? kLunskOptions : kSolveOptions;
   std::vector<std::string> opts = table[in.selector % table.size()];
   add_limits(prog, opts);

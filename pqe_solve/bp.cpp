@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include <cadical.hpp>
+
 #include "sat/cadical_adapter.h"
 
 // Why the result is right. Let F' be F without the targets dropped so far,
@@ -36,6 +38,16 @@ constexpr int64_t kReportEvery = 1000;
 // Conflicts one try of shrinking a core may take.
 constexpr int kShrinkConflicts = 1000;
 
+// Lets a stop request end a solver call that is under way.
+class StopFlag : public CaDiCaL::Terminator {
+ public:
+  explicit StopFlag(const std::atomic<bool> *stop) : stop_(stop) {}
+  bool terminate() override { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
+ private:
+  const std::atomic<bool> *stop_;
+};
+
 class Bp {
  public:
   Bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink);
@@ -56,6 +68,7 @@ class Bp {
   int aux_of(const CUBE &y_part);
   void drop(int t);
   void report(int t, const char *what) const;
+  bool stopping() { return stop_flag_.terminate(); }
 
   const PqeProblem &p_;
   const BpOptions &opts_;
@@ -69,6 +82,7 @@ class Bp {
   // non-targets over Y only) and their quantified variables.
   std::vector<int> region_clauses_, region_xvars_;
   std::vector<signed char> xval_;   // per variable: the last model of S
+  StopFlag stop_flag_;
   CadicalSolver P_, S_;
   std::map<CUBE, int> aux_;
   int next_var_ = 0;
@@ -79,7 +93,12 @@ class Bp {
 
 Bp::Bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink)
     : p_(p), opts_(opts), sink_(sink), free_(free_mask(p)), clause_target_(p.F.size(), -1),
-      x_part_(p.F.size()), y_part_(p.F.size()), dropped_(p.targets.size(), 0), xval_(p.num_vars + 1, 0) {}
+      x_part_(p.F.size()), y_part_(p.F.size()), dropped_(p.targets.size(), 0), xval_(p.num_vars + 1, 0),
+      stop_flag_(opts.stop) {
+  if (opts.stop == nullptr) return;
+  P_.raw().connect_terminator(&stop_flag_);
+  S_.raw().connect_terminator(&stop_flag_);
+}
 
 void Bp::load() {
   const int T = static_cast<int>(p_.targets.size());
@@ -140,15 +159,22 @@ void Bp::prove_redundant(int t) {
   falsify_c.push_back(selector(t));
   for (int lit : p_.F[p_.targets[t]]) falsify_c.push_back(-lit);
   const CUBE on = active_targets(-1);
-  while (P_.solve(falsify_c)) {
+  // A solve cut short by a stop request looks unsatisfiable: the request is
+  // checked before any answer is used.
+  for (;;) {
+    const bool point = P_.solve(falsify_c);
+    if (stopping()) return;
+    if (!point) break;
     stats_.points++;
-    if (opts_.verbose && stats_.points % kReportEvery == 0) report(t, "working");
+    if (opts_.log && stats_.points % kReportEvery == 0) report(t, "working");
     const CUBE y = point_values();
     if (opts_.point_phases)
       for (int v : xvars_) S_.phase(P_.model_true(v) ? v : -v);
     CUBE assumps = on;
     assumps.insert(assumps.end(), y.begin(), y.end());
-    if (S_.solve(assumps)) {
+    const bool extends = S_.solve(assumps);
+    if (stopping()) return;
+    if (extends) {
       block_region();
       continue;
     }
@@ -156,6 +182,7 @@ void Bp::prove_redundant(int t) {
     for (int lit : y)
       if (S_.failed(lit)) core.push_back(lit);
     shrink(core, on);
+    if (stopping()) return;
     CUBE h;
     for (int lit : core) h.push_back(-lit);
     add_to_h(h);
@@ -243,10 +270,12 @@ void Bp::drop(int t) {
 }
 
 void Bp::report(int t, const char *what) const {
-  fprintf(stderr, "bp: target %lld of %zu (clause %d) %s: %lld points, %lld clauses of H, %lld blocks\n",
-          static_cast<long long>(taken_), p_.targets.size(), p_.targets[t], what,
-          static_cast<long long>(stats_.points), static_cast<long long>(stats_.clauses),
-          static_cast<long long>(stats_.blocks));
+  char line[200];
+  snprintf(line, sizeof line, "bp: target %lld of %zu (clause %d) %s: %lld points, %lld clauses of H, %lld blocks",
+           static_cast<long long>(taken_), p_.targets.size(), p_.targets[t], what,
+           static_cast<long long>(stats_.points), static_cast<long long>(stats_.clauses),
+           static_cast<long long>(stats_.blocks));
+  opts_.log(line);
 }
 
 BpStats Bp::run() {
@@ -254,11 +283,15 @@ BpStats Bp::run() {
   for (int t : target_order()) {
     taken_++;
     prove_redundant(t);
-    if (unsat_) {
-      if (opts_.verbose) fprintf(stderr, "bp: the formula is unsatisfiable\n");
+    if (stopping()) {
+      stats_.stopped = true;
       break;
     }
-    if (opts_.verbose) report(t, "done");
+    if (unsat_) {
+      if (opts_.log) opts_.log("bp: the formula is unsatisfiable");
+      break;
+    }
+    if (opts_.log) report(t, "done");
   }
   return stats_;
 }

@@ -2,8 +2,10 @@
 // CDCL solver with assumptions. The targets are proved redundant one at a
 // time; clauses over the free variables found on the way form H.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "formula/problem.h"
 
@@ -21,7 +23,11 @@ enum class CoreShrink {
 // short clauses of H, each excluding many points; order and phases changed
 // little.
 struct BpOptions {
-  bool verbose = false;  // progress lines on standard error
+  // Progress lines; none when empty.
+  std::function<void(const std::string &)> log;
+  // Set from another thread, makes solve_bp return soon (H then holds the
+  // clauses sent so far); nullptr: never.
+  const std::atomic<bool> *stop = nullptr;
   TargetOrder order = TargetOrder::GIVEN;
   CoreShrink shrink = CoreShrink::MINIMIZE;
   // The solver that extends a point starts from the point's own values of
@@ -35,10 +41,12 @@ struct BpStats {
   int64_t clauses = 0;      // clauses of H found
   int64_t blocks = 0;       // regions blocked
   int64_t aux_vars = 0;     // auxiliary variables of the blocking clauses
+  bool stopped = false;     // opts.stop ended the run before H was complete
 };
 
 // Each clause of H as it is found; every one is implied by Exists X [F].
 typedef std::function<void(const CUBE &)> ClauseSink;
 
-// Solves p (validated) to its end; every clause of H goes to sink as found.
+// Solves p (validated) to its end or until opts.stop is set; every clause of
+// H goes to sink as found.
 BpStats solve_bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink);

@@ -1,42 +1,52 @@
-// The race of the strategies: each in its own child process, at most -j of
-// them running at once, the others waiting their turn in time slices. The
-// first to finish wins; the others are killed, and no process, file or
-// directory of the race outlives it, also when a signal or the time limit
-// ends it.
+// The race of the strategies, all of its state in one call: at most `jobs`
+// strategies run at once, the others wait their turn in time slices. The
+// first to finish wins; the others are ended. No process, file or
+// directory of the race outlives the call, whichever way it ends (a winner,
+// the time limit, a stop request, an exception from a callback). It installs
+// no signal handler and reaps only its own processes, so several threads
+// may race at once.
 #pragma once
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "formula/problem.h"
-#include "pqe_solve/options.h"
+#include "pqe/pqe.hpp"
 
 typedef std::chrono::steady_clock Clock;
 
+struct RaceOptions {
+  std::vector<pqe::Strategy> strategies;  // in turn order, no repeats
+  size_t jobs = 1;                        // strategies running at once, at least 1
+  bool has_deadline = false;
+  Clock::time_point deadline;
+  std::function<bool()> terminate;  // polled every tick; true ends the race
+  // Every clause of H the race finds, once, on the calling thread: what bp
+  // streams as it goes, and the winner's result when another one wins.
+  // Each is implied by Exists X [F]; a clause found by bp that the winner
+  // does not give is still a valid part of H.
+  std::function<void(const CUBE &)> on_clause;
+  std::function<void(const std::string &)> log;
+  std::function<void(int pid, bool started)> on_process;
+  // The path of a helper program, or "" with why it cannot be run.
+  std::function<std::string(const char *program, std::string &why)> locate;
+  // Per variable of the problem, its number in messages.
+  std::vector<int> names;
+};
+
+enum class RaceEnd { FINISHED, LIMIT, STOPPED, FAILED };
+
+struct StrategyFailure {
+  std::string strategy, why;
+};
+
 struct RaceResult {
-  bool finished = false;
-  std::string winner;  // the strategy that finished
-  // The winner's H; unfinished: the clauses streamed so far, each implied
-  // by Exists X [F].
-  DNF clauses;
-  std::string why_not;  // unfinished: why
+  RaceEnd end = RaceEnd::FAILED;
+  std::string winner;                     // finished: the strategy
+  std::vector<StrategyFailure> failures;  // in turn order
 };
 
-// Must run before the program starts any work that a signal should not cut
-// short without cleaning up: SIGINT, SIGTERM and SIGHUP end the program
-// with the signal, after the race (if one is on) has been torn down.
-void install_signal_handlers();
-
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that a file
-// being written is finished before the signal ends the program.
-class SignalsHeld {
- public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld &) = delete;
-  SignalsHeld &operator=(const SignalsHeld &) = delete;
-};
-
-// Runs the strategies of o on prob until one finishes or the deadline
-// passes (no deadline when o.time_limit is 0).
-RaceResult run_race(const PqeProblem &prob, const SolveOptions &o, Clock::time_point deadline);
+// Races the strategies on prob (validated).
+RaceResult run_race(const PqeProblem &prob, const RaceOptions &o);

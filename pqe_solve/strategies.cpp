@@ -1,223 +1,444 @@
 #include "pqe_solve/strategies.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "formula/dimacs.h"
 #include "pqe_solve/bp.h"
 
+// bp in a thread: clauses and progress lines go to the calling thread
+// through a queue under a mutex, so that the caller's callbacks all run on
+// its own thread; an eventfd wakes the race's poll.
+class BpThread {
+ public:
+  BpThread(const PqeProblem &p, bool log) : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    try {
+      thread_ = std::thread([this, &p, log] { run(p, log); });
+    } catch (...) {
+      if (wake_ >= 0) close(wake_);
+      throw;
+    }
+  }
+  ~BpThread() {
+    stop_ = true;
+    thread_.join();
+    if (wake_ >= 0) close(wake_);
+  }
+  BpThread(const BpThread &) = delete;
+  BpThread &operator=(const BpThread &) = delete;
+
+  int wake_fd() const { return wake_; }
+
+  // Moves what the thread found since the last call; true once the thread
+  // is done and everything is taken (failure set if it failed).
+  bool take(DNF &clauses, std::vector<std::string> &lines, std::string &failure) {
+    uint64_t count;
+    if (wake_ >= 0 && read(wake_, &count, sizeof count) < 0) {
+      // Nothing new since the last call.
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    clauses.insert(clauses.end(), std::make_move_iterator(found_.begin()), std::make_move_iterator(found_.end()));
+    found_.clear();
+    lines.insert(lines.end(), lines_.begin(), lines_.end());
+    lines_.clear();
+    failure = failure_;
+    return done_;
+  }
+
+  double cpu_seconds() {
+    clockid_t clock;
+    timespec ts;
+    if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  }
+
+ private:
+  void run(const PqeProblem &p, bool log) {
+    BpOptions opts;
+    opts.stop = &stop_;
+    if (log) opts.log = [this](const std::string &line) { post([&] { lines_.push_back(line); }); };
+    try {
+      solve_bp(p, opts, [this](const CUBE &C) { post([&] { found_.push_back(C); }); });
+    } catch (const std::bad_alloc &) {
+      post([&] { failure_ = "out of memory"; });
+    }
+    post([&] { done_ = true; });
+  }
+
+  template <class Change>
+  void post(Change change) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      change();
+    }
+    const uint64_t one = 1;
+    if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
+      // The counter is full: the race is woken already.
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  const int wake_;
+  std::mutex mutex_;
+  DNF found_;
+  std::vector<std::string> lines_;
+  std::string failure_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+Child::Child() = default;
+Child::~Child() = default;
+Child::Child(Child &&) noexcept = default;
+
 namespace {
 
-// The clause pipe carries native ints: each clause as its length and its
-// literals, and kEndOfClauses once solve_bp has returned.
-const int kEndOfClauses = -1;
-// Root of the problem files in a sibling's directory.
-const char kRoot[] = "p";
 // Status of a child that could not run its program.
 const int kCannotRun = 127;
 
-const char *sibling_program(StrategyKind k) { return k == StrategyKind::KEMVO ? "kemvo" : "lunsk+"; }
-
-std::string sibling_dir(const StrategySetup &s, StrategyKind k) {
-  return s.work_dir + "/" + strategy_name(k);
+const char *helper_program(pqe::Strategy k) {
+  switch (k) {
+    case pqe::Strategy::BP:
+      return "pqe-bp-worker";
+    case pqe::Strategy::KEMVO:
+      return "kemvo";
+    case pqe::Strategy::LUNSK:
+      return "lunsk+";
+  }
+  return "?";
 }
 
-bool write_all(int fd, const void *data, size_t size) {
-  const char *p = static_cast<const char *>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+std::string error_text(int err) { return std::system_category().message(err); }
+
+std::string child_dir(const StrategySetup &s, const Child &c) {
+  return s.work_dir + "/" + pqe::strategy_name(c.kind);
 }
 
-bool send_clause(int fd, const CUBE &C) {
-  std::vector<int> record;
-  record.reserve(C.size() + 1);
-  record.push_back(static_cast<int>(C.size()));
-  record.insert(record.end(), C.begin(), C.end());
-  return write_all(fd, record.data(), record.size() * sizeof(int));
+std::string clause_text(const CUBE &C, const StrategySetup &s) {
+  std::string text;
+  for (int lit : C) text += std::to_string(lit < 0 ? -s.names[-lit] : s.names[lit]) + " ";
+  return text + "0";
 }
 
-// The bp child: solves and streams; the parent's exit handlers must not run
-// here, hence _exit.
-[[noreturn]] void run_bp(const StrategySetup &s, int fd) {
-  const int devnull = open("/dev/null", O_WRONLY);
-  if (devnull < 0 || dup2(devnull, STDOUT_FILENO) < 0) _exit(kCannotRun);
-  BpOptions opts;
-  opts.verbose = s.verbose;
-  bool sent = true;
-  solve_bp(*s.prob, opts, [&](const CUBE &C) { sent = sent && send_clause(fd, C); });
-  const int end = kEndOfClauses;
-  _exit(sent && write_all(fd, &end, sizeof end) ? 0 : kCannotRun);
+// Why C cannot be a clause of H, or "". The caller knows C holds no 0.
+std::string bad_clause(const CUBE &C, const StrategySetup &s) {
+  for (int lit : C)
+    if (std::abs(lit) > s.prob->num_vars)
+      return "a malformed result: literal " + std::to_string(lit) + " is beyond the problem's " +
+             std::to_string(s.prob->num_vars) + " variables";
+  for (int lit : C)
+    if (!s.free[std::abs(lit)]) return "a clause over a quantified variable: " + clause_text(C, s);
+  return "";
 }
 
-bool start_bp(Child &c, const StrategySetup &s) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    c.failure = std::string("cannot make a pipe: ") + strerror(errno);
-    return false;
+// A child's process: fork, then only async-signal-safe calls up to exec,
+// with every argument and path built before the fork. The child dies with
+// the thread that started it (PR_SET_PDEATHSIG), so a caller killed
+// outright leaves no helper running; it starts with every signal at its
+// default and none blocked, whatever the caller had set.
+pid_t spawn(const std::vector<std::string> &args, const std::string &dir, int out_fd, const std::string &log,
+            std::string &why) {
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (log_fd < 0) {
+    why = "cannot make " + log + ": " + error_text(errno);
+    return -1;
   }
-  fflush(nullptr);  // the child must not write the parent's buffered output again
-  c.pid = fork();
-  if (c.pid == 0) {
-    s.in_child();
-    close(fds[0]);
-    run_bp(s, fds[1]);
-  }
-  close(fds[1]);
-  if (c.pid < 0) {
-    close(fds[0]);
-    c.failure = std::string("cannot fork: ") + strerror(errno);
-    return false;
-  }
-  c.fd = fds[0];
-  fcntl(c.fd, F_SETFL, O_NONBLOCK);
-  return true;
-}
-
-// root.cnf, root.txt and root.clauses of the problem in dir.
-bool write_problem_files(const PqeProblem &p, const std::string &dir) {
-  const std::string root = dir + "/" + kRoot;
-  return print_dnf(p.F, root + ".cnf", p.num_vars) && write_array_file(root + ".txt", p.free_vars) &&
-         write_array_file(root + ".clauses", p.targets);
-}
-
-bool start_sibling(Child &c, const StrategySetup &s) {
-  const std::string dir = sibling_dir(s, c.kind);
-  const std::string program = s.program_dir + "/" + sibling_program(c.kind);
-  if (access(program.c_str(), X_OK) != 0) {
-    c.failure = "cannot run " + program + ": " + strerror(errno);
-    return false;
-  }
-  if (mkdir(dir.c_str(), 0700) != 0 || !write_problem_files(*s.prob, dir)) {
-    c.failure = "cannot write the problem to " + dir;
-    return false;
-  }
-  // Built before the fork; the root is relative to the child's directory.
-  const std::string log = dir + "/log";
-  std::vector<char *> argv = {const_cast<char *>(program.c_str()), const_cast<char *>(kRoot), nullptr};
-  fflush(nullptr);
-  c.pid = fork();
-  if (c.pid == 0) {
-    s.in_child();
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0)
+  if (out_fd < 0) out_fd = log_fd;
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(kCannotRun);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    if (dup2(out_fd, STDOUT_FILENO) < 0 || dup2(log_fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0 ||
+        sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
       _exit(kCannotRun);
     execv(argv[0], argv.data());
     _exit(kCannotRun);
   }
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  close(log_fd);
+  if (pid < 0) why = "cannot start a process: " + error_text(fork_error);
+  return pid;
+}
+
+// Exit events come through a pidfd where the kernel has them; the race's
+// short poll timeout covers the rest.
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// The problem files for a helper, in a directory of its own.
+bool write_problem_files(const PqeProblem &p, const std::string &dir, std::string &why) {
+  const std::string root = dir + "/" + kHelperRoot;
+  if (mkdir(dir.c_str(), 0700) == 0 && write_private_dnf(root + ".cnf", p.F, p.num_vars) &&
+      write_private_array(root + ".txt", p.free_vars) && write_private_array(root + ".clauses", p.targets))
+    return true;
+  why = "cannot write the problem to " + dir;
+  return false;
+}
+
+bool start_process(Child &c, const StrategySetup &s) {
+  if (s.work_dir.empty()) {
+    c.failure = "no private directory";
+    return false;
+  }
+  const std::string program = s.locate(helper_program(c.kind), c.failure);
+  const std::string dir = child_dir(s, c);
+  if (program.empty() || !write_problem_files(*s.prob, dir, c.failure)) return false;
+  int fds[2] = {-1, -1};
+  const bool bp = c.kind == pqe::Strategy::BP;
+  if (bp && pipe2(fds, O_CLOEXEC) != 0) {
+    c.failure = "cannot make a pipe: " + error_text(errno);
+    return false;
+  }
+  // bp is given its directory; a sibling runs in it, its root relative,
+  // since the siblings take short roots only.
+  const std::vector<std::string> args = {program, bp ? dir : kHelperRoot};
+  c.pid = spawn(args, dir, fds[1], dir + "/log", c.failure);
+  if (bp) close(fds[1]);
   if (c.pid < 0) {
-    c.failure = std::string("cannot fork: ") + strerror(errno);
+    if (bp) close(fds[0]);
+    return false;
+  }
+  c.process_live = true;
+  c.pidfd = open_pidfd(c.pid);
+  if (bp) {
+    c.fd = fds[0];
+    fcntl(c.fd, F_SETFL, O_NONBLOCK);
+    c.records.reset(new RecordReader(s.prob->num_vars));
+  }
+  return true;
+}
+
+bool start_thread(Child &c, const StrategySetup &s) {
+  try {
+    c.thread.reset(new BpThread(*s.prob, s.log_bp));
+  } catch (const std::system_error &e) {
+    c.failure = std::string("cannot start a thread: ") + e.what();
     return false;
   }
   return true;
 }
 
-// Takes the complete records off the front of c.pending.
-bool decode_records(Child &c, int num_vars) {
-  const size_t n = c.pending.size() / sizeof(int);
-  std::vector<int> ints(n);
-  memcpy(ints.data(), c.pending.data(), n * sizeof(int));
-  size_t at = 0;
-  while (at < n && !c.ended) {
-    const int len = ints[at];
-    if (len == kEndOfClauses) {
-      c.ended = true;
-      ++at;
-      break;
-    }
-    if (len < 0 || len > num_vars) return false;
-    if (at + 1 + static_cast<size_t>(len) > n) break;
-    CUBE C(ints.begin() + at + 1, ints.begin() + at + 1 + len);
-    for (int lit : C)
-      if (lit == 0 || lit < -num_vars || lit > num_vars) return false;
-    c.clauses.push_back(std::move(C));
-    at += 1 + len;
-  }
-  c.pending.erase(0, at * sizeof(int));
-  return !(c.ended && !c.pending.empty());
+void close_fd(int &fd) {
+  if (fd < 0) return;
+  close(fd);
+  fd = -1;
 }
 
-void close_pipe(Child &c) {
-  if (c.fd < 0) return;
-  close(c.fd);
-  c.fd = -1;
+// Checks the clauses from first on; a bad one fails the strategy and is
+// dropped with the rest.
+void judge_clauses(Child &c, size_t first, const StrategySetup &s, const char *verb) {
+  for (size_t i = first; i < c.clauses.size(); ++i) {
+    const std::string why = bad_clause(c.clauses[i], s);
+    if (why.empty()) continue;
+    c.failure = verb + why;
+    c.clauses.resize(i);
+    return;
+  }
+}
+
+// Reads what the bp process has written so far; at the end of the stream
+// the pipe is closed. A malformed record fails the strategy.
+void read_records(Child &c, const StrategySetup &s) {
+  char buf[65536];
+  while (c.fd >= 0 && c.failure.empty()) {
+    const ssize_t n = read(c.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // nothing more for now
+    if (n == 0) break;
+    const size_t before = c.clauses.size();
+    if (!c.records->feed(buf, static_cast<size_t>(n), c.clauses))
+      c.failure = "sent a malformed clause: " + c.records->why();
+    else
+      judge_clauses(c, before, s, "sent ");
+  }
+  close_fd(c.fd);
 }
 
 std::string status_text(int wstatus) {
-  if (WIFSIGNALED(wstatus)) return std::string("ended by signal ") + strsignal(WTERMSIG(wstatus));
+  if (WIFSIGNALED(wstatus)) return std::string("ended by signal ") + sigdescr_np(WTERMSIG(wstatus));
   if (WEXITSTATUS(wstatus) == kCannotRun) return "could not run (exit status 127)";
   return "exit status " + std::to_string(WEXITSTATUS(wstatus));
 }
 
 void collect_sibling(Child &c, const StrategySetup &s) {
-  const std::string result = sibling_dir(s, c.kind) + "/" + kRoot + ".res.cnf";
+  const std::string result = child_dir(s, c) + "/" + kHelperRoot + ".res.cnf";
   if (access(result.c_str(), R_OK) != 0) {
     c.failure = "finished without a result file";
     return;
   }
   int nvars = 0;
-  read_dimacs_file(result, c.clauses, nvars);
+  bool clean = true;
+  ReadError err;
+  if (!parse_dimacs_file(result, c.clauses, nvars, clean, err, ReadWarning())) {
+    c.failure = "wrote a malformed result: " + err.text;
+    c.clauses.clear();
+    return;
+  }
+  judge_clauses(c, 0, s, "wrote ");
+}
+
+// Judges c once its process has ended with the wait status.
+void collect_process(Child &c, int wstatus, const StrategySetup &s) {
+  c.process_live = false;
+  close_fd(c.pidfd);
+  if (c.fd >= 0) {
+    // The process is gone: what is left in the pipe ends with end of file.
+    fcntl(c.fd, F_SETFL, 0);
+    read_records(c, s);
+  }
+  const bool exited_ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  if (c.failure.empty() && !exited_ok) c.failure = status_text(wstatus);
+  if (c.failure.empty() && c.kind == pqe::Strategy::BP && !c.records->ended())
+    c.failure = "ended before its last clause";
+  if (c.failure.empty() && c.kind != pqe::Strategy::BP) collect_sibling(c, s);
+  c.state = c.failure.empty() ? ChildState::FINISHED : ChildState::FAILED;
+}
+
+ChildEvent update_thread(Child &c, const StrategySetup &s) {
+  const size_t before = c.clauses.size();
+  std::string failure;
+  const bool done = c.thread->take(c.clauses, c.lines, failure);
+  if (c.failure.empty()) judge_clauses(c, before, s, "sent ");
+  if (c.failure.empty()) c.failure = failure;
+  if (!done && c.failure.empty()) return ChildEvent::NONE;
+  c.thread.reset();  // done, or failed and stopped at once
+  c.state = c.failure.empty() ? ChildState::FINISHED : ChildState::FAILED;
+  return ChildEvent::ENDED;
+}
+
+pid_t wait_for(pid_t pid, int &wstatus, int flags) {
+  pid_t got;
+  do
+    got = waitpid(pid, &wstatus, flags);
+  while (got < 0 && errno == EINTR);
+  return got;
 }
 
 }  // namespace
 
-std::string own_program_dir() {
-  std::vector<char> buf(PATH_MAX + 1);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size() - 1) return "";
-  const std::string path(buf.data(), static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
+bool is_live(const Child &c) {
+  return c.state == ChildState::WAITING || c.state == ChildState::RUNNING || c.state == ChildState::STOPPED;
 }
 
 bool start_child(Child &c, const StrategySetup &s) {
-  const bool started = c.kind == StrategyKind::BP ? start_bp(c, s) : start_sibling(c, s);
+  const bool started = c.in_thread ? start_thread(c, s) : start_process(c, s);
   c.state = started ? ChildState::RUNNING : ChildState::FAILED;
   return started;
 }
 
-void read_clauses(Child &c, int num_vars) {
-  char buf[65536];
-  while (c.fd >= 0) {
-    const ssize_t n = read(c.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;  // nothing more for now
-    if (n == 0) {
-      close_pipe(c);
-      return;
+ChildEvent update_child(Child &c, const StrategySetup &s) {
+  if (c.thread) return update_thread(c, s);
+  if (!c.process_live) return ChildEvent::NONE;
+  if (c.fd >= 0) read_records(c, s);
+  ChildEvent event = ChildEvent::NONE;
+  int wstatus = 0;
+  while (wait_for(c.pid, wstatus, WNOHANG | WCONTINUED) == c.pid) {
+    if (!WIFCONTINUED(wstatus)) {
+      collect_process(c, wstatus, s);
+      return ChildEvent::ENDED;
     }
-    c.pending.append(buf, static_cast<size_t>(n));
-    if (!decode_records(c, num_vars)) {
-      c.failure = "sent a malformed clause";
-      close_pipe(c);
+    // A SIGCONT to the whole process group (a shell's fg or bg after
+    // Ctrl-Z) resumes children that wait their turn: hold them again.
+    if (c.state == ChildState::STOPPED) {
+      kill(c.pid, SIGSTOP);
+      event = ChildEvent::CONTINUED;
     }
   }
+  // A stream gone bad ends the strategy at once.
+  if (!c.failure.empty()) {
+    end_child(c);
+    c.state = ChildState::FAILED;
+    return ChildEvent::ENDED;
+  }
+  return event;
 }
 
-void collect_child(Child &c, int wstatus, const StrategySetup &s) {
-  c.pid = -1;
-  if (c.fd >= 0) {
-    // The process is gone: what is left in the pipe ends with end of file.
-    fcntl(c.fd, F_SETFL, 0);
-    read_clauses(c, s.prob->num_vars);
-  }
-  const bool exited_ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
-  if (c.failure.empty() && !exited_ok) c.failure = status_text(wstatus);
-  if (c.failure.empty() && c.kind == StrategyKind::BP && !c.ended) c.failure = "ended before its last clause";
-  if (c.failure.empty() && c.kind != StrategyKind::BP) collect_sibling(c, s);
-  c.state = c.failure.empty() ? ChildState::FINISHED : ChildState::FAILED;
+bool bp_result_complete(Child &c, const StrategySetup &s) {
+  if (c.kind != pqe::Strategy::BP || !is_live(c)) return false;
+  update_child(c, s);
+  if (c.state == ChildState::FINISHED) return true;
+  return c.failure.empty() && c.records != nullptr && c.records->ended();
+}
+
+void stop_child(Child &c) {
+  kill(c.pid, SIGSTOP);
+  c.state = ChildState::STOPPED;
+}
+
+void continue_child(Child &c) {
+  kill(c.pid, SIGCONT);
+  c.state = ChildState::RUNNING;
+}
+
+bool end_child(Child &c) {
+  c.thread.reset();
+  close_fd(c.fd);
+  close_fd(c.pidfd);
+  if (!c.process_live) return false;
+  kill(c.pid, SIGKILL);
+  int wstatus;
+  wait_for(c.pid, wstatus, 0);
+  c.process_live = false;
+  return true;
+}
+
+void add_poll_fds(const Child &c, std::vector<int> &fds) {
+  if (c.thread && c.thread->wake_fd() >= 0) fds.push_back(c.thread->wake_fd());
+  if (c.fd >= 0) fds.push_back(c.fd);
+  if (c.pidfd >= 0) fds.push_back(c.pidfd);
+}
+
+double child_cpu_seconds(const Child &c) {
+  if (c.thread) return c.thread->cpu_seconds();
+  if (!c.process_live) return 0;
+  std::ifstream in("/proc/" + std::to_string(c.pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks and parentheses: count from its end.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // Fields 3 to 13 come first; utime and stime are fields 14 and 15.
+  for (int k = 3; k <= 15 && fields >> field; ++k)
+    if (k == 14 || k == 15) ticks += atof(field.c_str());
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -1,49 +1,85 @@
-// The strategies as child processes: bp is a fork that streams the clauses
-// of H through a pipe as it finds them; kemvo and lunsk run the sibling
-// programs on the problem written to a private directory and their result
-// file is read back once they finish.
+// The strategies of a race. bp runs in a thread of the caller when it never
+// has to wait its turn, else as the helper program pqe-bp-worker; both
+// stream the clauses of H as they find them. kemvo and lunsk run the
+// sibling programs on the problem written to a private directory; their
+// result file is read back once they finish. Processes start by fork and
+// exec with only async-signal-safe calls in between, so any thread of any
+// program may start them.
 #pragma once
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formula/problem.h"
-#include "pqe_solve/options.h"
+#include "pqe/pqe.hpp"
+#include "pqe_solve/records.h"
 
 // KILLED: ended by the race, once another strategy won or the race ended.
 enum class ChildState { WAITING, RUNNING, STOPPED, FINISHED, FAILED, KILLED };
 
-struct Child {
-  StrategyKind kind = StrategyKind::BP;
-  ChildState state = ChildState::WAITING;
-  pid_t pid = -1;             // while the process exists (until reaped)
-  int fd = -1;                // bp: read end of the clause pipe
-  std::string pending;        // bp: bytes of a record not complete yet
-  bool ended = false;         // bp: the closing record has arrived
-  DNF clauses;                // bp: the clauses streamed; kemvo, lunsk: the result
-  std::string failure;        // why the strategy failed
-};
-
 struct StrategySetup {
   const PqeProblem *prob = nullptr;
-  std::string work_dir;     // private directory for the sibling programs' files
-  std::string program_dir;  // where the sibling programs are
-  bool verbose = false;
-  // Runs first in every child: leaves the parent's signal handling.
-  std::function<void()> in_child;
+  std::vector<char> free;  // free mask of prob
+  // Per variable of prob, its number in the caller's problem: messages
+  // name clauses as the caller knows them.
+  std::vector<int> names;
+  std::string work_dir;  // private directory for the helper programs' files
+  // The path of a helper program, or "" with why it cannot be run.
+  std::function<std::string(const char *program, std::string &why)> locate;
+  bool log_bp = false;   // collect bp's progress lines
 };
 
-// The directory of this process's executable, "" when it cannot be told.
-std::string own_program_dir();
+class BpThread;
 
-// Starts c's process; false, with c.failure set, when it could not start.
+struct Child {
+  Child();
+  ~Child();
+  Child(Child &&) noexcept;
+
+  pqe::Strategy kind = pqe::Strategy::BP;
+  bool in_thread = false;  // bp: a thread of this process, not a helper
+  ChildState state = ChildState::WAITING;
+  pid_t pid = -1;          // the helper process, once started
+  bool process_live = false;  // started and not reaped yet
+  int pidfd = -1;          // readable once the process has ended; -1 if unsupported
+  int fd = -1;             // bp: read end of the record pipe
+  std::unique_ptr<RecordReader> records;
+  std::unique_ptr<BpThread> thread;
+  DNF clauses;             // bp: streamed so far; kemvo, lunsk: the result
+  std::vector<std::string> lines;  // bp's progress lines not passed on yet
+  std::string failure;     // why the strategy failed
+};
+
+bool is_live(const Child &c);
+
+// Starts c; false, with c failed, when it could not start.
 bool start_child(Child &c, const StrategySetup &s);
 
-// Reads what the bp child has written so far; at the end of the stream the
-// pipe is closed. A malformed record fails the strategy.
-void read_clauses(Child &c, int num_vars);
+// What update_child saw.
+enum class ChildEvent { NONE, CONTINUED, ENDED };
 
-// Judges c once its process has ended with the wait status: finished with
-// its clauses, or failed with the reason.
-void collect_child(Child &c, int wstatus, const StrategySetup &s);
+// Takes in what c sent and whether it ended (then c is FINISHED or FAILED).
+// CONTINUED: the process was continued from outside while the race held it
+// stopped, and has been stopped again.
+ChildEvent update_child(Child &c, const StrategySetup &s);
+
+// At the time limit: whether bp has sent its closing record, so that its
+// result is whole although its process has not ended yet.
+bool bp_result_complete(Child &c, const StrategySetup &s);
+
+// Time slices: only helper processes take turns.
+void stop_child(Child &c);
+void continue_child(Child &c);
+
+// Kills and reaps c's process, or stops and joins its thread; true when a
+// process was reaped.
+bool end_child(Child &c);
+
+// Descriptors that become readable when c has news.
+void add_poll_fds(const Child &c, std::vector<int> &fds);
+
+// CPU seconds c has used so far; 0 if unknown.
+double child_cpu_seconds(const Child &c);

@@ -254,6 +254,60 @@ TEST(DimacsReader, RejectsALastClauseWithoutItsZero) {
   }
 }
 
+TEST(QdimacsReader, ReadsThePrefixAsQuantifiedAndFreeVariables) {
+  const struct {
+    const char *name, *text;
+    DNF F;
+    std::vector<int> free_vars;
+  } cases[] = {
+      {"e block", "c x\np cnf 4 2\ne 1 2 0\n1 3 0\n-2 4 0\n", {{1, 3}, {-2, 4}}, {3, 4}},
+      {"outer a block is free", "p cnf 4 1\na 4 0\ne 1 0\n1 3 0\n", {{1, 3}}, {3, 4}},
+      {"blocks of one kind merge", "p cnf 3 1\ne 1 0\ne 2 0\n1 2 3 0\n", {{1, 2, 3}}, {3}},
+      {"no prefix: all free", "p cnf 2 1\n1 -2 0\n", {{1, -2}}, {1, 2}},
+      {"comment among the prefix", "p cnf 2 1\ne 1 0\nc note\n  1 2 0\n", {{1, 2}}, {2}},
+      {"always-true clause dropped", "p cnf 2 2\ne 1 0\n1 -1 0\n2 0\n", {{2}}, {2}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    FILE *fp = fopen(dir.write("f.qdimacs", c.text).c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    DNF F;
+    int nvars = 0;
+    std::vector<int> free_vars;
+    ReadError err;
+    EXPECT_TRUE(parse_qdimacs(fp, "f.qdimacs", F, nvars, free_vars, err, {})) << err.text;
+    EXPECT_EQ(F, c.F);
+    EXPECT_EQ(free_vars, c.free_vars);
+  }
+}
+
+TEST(QdimacsReader, RejectsWhatItCannotRepresent) {
+  const struct {
+    const char *text, *message;
+  } cases[] = {
+      {"p cnf 3 1\ne 1 0\na 2 0\n1 2 0\n", "alternates as ea"},
+      {"p cnf 3 1\na 1 0\ne 2 0\na 3 0\n1 2 0\n", "alternates as aea"},
+      {"p cnf 3 1\ne 1 2\n1 2 0\n", "the e line of f.qdimacs is not ended by 0"},
+      {"p cnf 3 1\ne 4 0\n1 2 0\n", "variable 4 of the e line of f.qdimacs is not one of"},
+      {"p cnf 3 1\ne 1 0\na 1 0\n1 2 0\n", "variable 1 is quantified twice"},
+      {"p cnf 3 1\ne 1 0\n1 2", "the last clause (cube number 1) of f.qdimacs is not ended by 0"},
+      {"p cnf 3 1\ne 1 x 0\n1 2 0\n", "wrong format e 1 x 0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDir dir;
+    FILE *fp = fopen(dir.write("f.qdimacs", c.text).c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    DNF F;
+    int nvars = 0;
+    std::vector<int> free_vars;
+    ReadError err;
+    EXPECT_FALSE(parse_qdimacs(fp, "f.qdimacs", F, nvars, free_vars, err, {}));
+    EXPECT_NE(err.text.find(c.message), std::string::npos) << err.text;
+  }
+}
+
 TEST(DimacsReader, ReaderClosesTheFileItWasGiven) {
   ScratchDir dir;
   const std::string path = dir.write("f.cnf", "p cnf 1 1\n1 0\n");

@@ -211,4 +211,30 @@ TEST_F(Regression, EveryOnceFatalInputEndsCleanly) {
   }
 }
 
+// The last clause of F lacks its 0. Read as ended, H = (2); dropped, as
+// once happened, H = {} with "successful termination". Every program stops
+// on the file instead, with its reading status, and writes nothing.
+TEST_F(Regression, ALastClauseWithoutItsZeroStopsEveryProgram) {
+  const struct {
+    const char *bin;
+    std::vector<std::string> args;
+    int status;
+  } runs[] = {
+      {KEMVO_BIN, {"f"}, 1},
+      {LUNSK_BIN, {"f"}, 100},
+      {PQE_SOLVE_BIN, {"f"}, 3},
+      {PQE_VERIFY_BIN, {"f", "h.cnf"}, 3},
+  };
+  test_support::write_problem(dir, "f", "p cnf 2 2\n1 0\n-1 2", "2\n", "0\n");
+  test_support::write_file(dir / "h.cnf", "p cnf 2 1\n2 0\n");
+  for (const auto &run : runs) {
+    SCOPED_TRACE(run.bin);
+    const Outcome r = run_program(run.bin, dir, run.args, 0);
+    ASSERT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.status, run.status) << r.out;
+    EXPECT_TRUE(contains(r.out, "the last clause (cube number 2) of f.cnf is not ended by 0")) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "f.res.cnf"));
+  }
+}
+
 }  // namespace

@@ -6,27 +6,15 @@
 
 namespace {
 
-// The literals as DIMACS text without the closing 0, "1 -2".
-std::string lits_text(const CUBE &C) {
-  std::string s;
-  for (int lit : C) s += (s.empty() ? "" : " ") + std::to_string(lit);
-  return s;
-}
-
 Verdict wrong(const std::string &why) { return Verdict{Outcome::WRONG, why}; }
 Verdict passed() { return Verdict{Outcome::VERIFIED, ""}; }
 
-std::string clause_name(size_t i, const CUBE &C) {
-  return "clause " + std::to_string(i + 1) + " of the result (" + lits_text(C) + " 0)";
-}
-
-std::string assignment_text(const CUBE &y) { return "[" + lits_text(y) + "]"; }
-
 }  // namespace
 
-Verifier::Verifier(const PqeProblem &p, const DNF &H)
+Verifier::Verifier(const PqeProblem &p, const DNF &H, std::vector<int> names)
     : p_(p),
       H_(H),
+      names_(std::move(names)),
       free_(free_mask(p)),
       projection_(p.F, free_),
       f_slvr_(init_sat_solver(p.num_vars)),
@@ -42,8 +30,25 @@ Verifier::Verifier(const PqeProblem &p, const DNF &H)
 
 Verifier::~Verifier() = default;
 
+int Verifier::name_of(int lit) const {
+  if (names_.empty()) return lit;
+  return lit < 0 ? -names_[-lit] : names_[lit];
+}
+
+std::string Verifier::lits_text(const CUBE &C) const {
+  std::string s;
+  for (int lit : C) s += (s.empty() ? "" : " ") + std::to_string(name_of(lit));
+  return s;
+}
+
+std::string Verifier::clause_name(size_t i, const CUBE &C) const {
+  return "clause " + std::to_string(i + 1) + " of the result (" + lits_text(C) + " 0)";
+}
+
+std::string Verifier::assignment_text(const CUBE &y) const { return "[" + lits_text(y) + "]"; }
+
 void Verifier::interrupt() {
-  stopped_ = 1;
+  stopped_ = true;
   f_slvr_->interrupt();
   cand_slvr_->interrupt();
 }
@@ -88,7 +93,7 @@ Verdict Verifier::check_free_only() {
     for (int lit : H_[i]) {
       if (is_free(lit)) continue;
       const int v = std::abs(lit);
-      return wrong(clause_name(i, H_[i]) + " holds variable " + std::to_string(v) +
+      return wrong(clause_name(i, H_[i]) + " holds variable " + std::to_string(name_of(v)) +
                    (v > p_.num_vars ? ", which F does not have" : ", which is quantified"));
     }
   return passed();

@@ -5,7 +5,7 @@
 // Every question goes to the SAT solver, so the problem size is not bounded
 // by truth tables; the answer can take long, hence interrupt().
 #pragma once
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,7 +34,9 @@ typedef std::function<void(const std::string &)> ReportLine;
 class Verifier {
  public:
   // p must have passed validate_problem; p and H must outlive the verifier.
-  Verifier(const PqeProblem &p, const DNF &H);
+  // names: per variable of p and H, the number messages give it (for a
+  // problem renumbered by its caller); empty: its own.
+  Verifier(const PqeProblem &p, const DNF &H, std::vector<int> names = {});
   ~Verifier();
   Verifier(const Verifier &) = delete;
   Verifier &operator=(const Verifier &) = delete;
@@ -42,7 +44,8 @@ class Verifier {
   // Runs the stages in order and stops at the first that fails; call once.
   Verdict run(const ReportLine &report = {});
 
-  // Makes run() end soon with UNKNOWN; safe in a signal handler.
+  // Makes run() end soon with UNKNOWN; safe in a signal handler and from
+  // another thread.
   void interrupt();
 
   // Candidate free assignments that run() has refuted so far.
@@ -60,9 +63,15 @@ class Verifier {
   void exclude_extensions();
   void exclude_repairs();
   int aux_of(const CUBE &lits);
+  int name_of(int lit) const;
+  // The literals as DIMACS text without the closing 0, "1 -2".
+  std::string lits_text(const CUBE &C) const;
+  std::string clause_name(size_t i, const CUBE &C) const;
+  std::string assignment_text(const CUBE &y) const;
 
   const PqeProblem &p_;
   const DNF &H_;
+  const std::vector<int> names_;
   std::vector<char> free_;
   const Projection projection_;
   // F' of projection_ (same projection on Y as F): asked whether F implies a clause and whether a candidate
@@ -79,5 +88,6 @@ class Verifier {
   // extends its free values (x2), indexed by variable.
   std::vector<char> x1_, x2_;
   int64_t candidates_ = 0;
-  volatile std::sig_atomic_t stopped_ = 0;
+  // Lock-free, so that a signal handler may set it too.
+  std::atomic<bool> stopped_{false};
 };

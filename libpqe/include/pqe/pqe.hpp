@@ -20,19 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "pqe/pqe_export.h"
+
 namespace pqe {
 
 typedef std::vector<int> Clause;  // DIMACS literals: v or -v, never 0
 
 // Bad input, from a file or from a call; what() is the message the programs
 // print for it.
-class InputError : public std::runtime_error {
+class PQE_API InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // A problem: the formula F, its free variables and its target clauses.
-class Problem {
+class PQE_API Problem {
  public:
   Problem();
   ~Problem();
@@ -42,6 +44,7 @@ class Problem {
   Problem &operator=(Problem &&) noexcept;
 
   // Variables above n are refused from here on; 0 (the default) takes any.
+  // Throws InputError when n < 0 or a variable above n is in use already.
   void set_num_vars(int n);
   // Appends a clause (its index is the number of clauses added before it);
   // repeated literals are dropped, a clause holding v and -v is kept as
@@ -53,6 +56,7 @@ class Problem {
   void target_all();
   // Declares v free; throws InputError when v < 1 or beyond the count.
   void add_free(int v);
+  // Every call that throws InputError leaves the problem as it was.
 
   int num_vars() const;     // the count set, else the largest variable seen
   int num_clauses() const;
@@ -69,20 +73,21 @@ class Problem {
   // refused. No clause is a target until targets are added. name is used in
   // messages.
   static Problem read_qdimacs(std::istream &in, const std::string &name);
-  // A number-list text (the format of root.clauses): adds each as a target.
+  // A number-list text (the format of root.clauses): adds each as a target
+  // (none when one is out of range).
   void read_targets(std::istream &in, const std::string &name);
 
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> impl_;  // a moved-from Problem may only be assigned or destroyed
   friend const Impl &impl_of(const Problem &);
 };
 
 enum class Strategy { BP, KEMVO, LUNSK };
 
 // "bp", "kemvo", "lunsk".
-const char *strategy_name(Strategy s);
+PQE_API const char *strategy_name(Strategy s);
 
 enum class Status {
   FINISHED,  // H is complete
@@ -91,12 +96,12 @@ enum class Status {
   FAILED,    // every strategy failed (reason names each failure)
 };
 
-const char *status_name(Status s);  // "finished", "limit", "stopped", "failed"
+PQE_API const char *status_name(Status s);  // "finished", "limit", "stopped", "failed"
 
 struct Options {
   double time_limit = 0;                // wall-clock seconds; 0: none
   int jobs = 0;                         // strategies at once; 0: the cores
-  std::vector<Strategy> strategies;     // empty: bp, kemvo, lunsk
+  std::vector<Strategy> strategies;     // empty: bp, kemvo, lunsk; a repeat counts once
   // Polled often (every few milliseconds); true stops the solve.
   std::function<bool()> terminate;
   // Each clause of H as soon as it is known, on the calling thread; every
@@ -134,12 +139,15 @@ struct Result {
 };
 
 // Solves p. Throws InputError only for a problem that cannot be
-// represented; every other trouble is in the result.
-Result solve(const Problem &p, const Options &o = {});
+// represented or for options out of range (a negative or not-a-number time
+// limit, negative jobs); every other trouble is in the result. An exception
+// thrown by a callback ends the call (every process and file of it gone)
+// and reaches the caller.
+PQE_API Result solve(const Problem &p, const Options &o = {});
 
 enum class Verdict { VERIFIED, WRONG, UNKNOWN };
 
-const char *verdict_name(Verdict v);  // "VERIFIED", "WRONG", "UNKNOWN"
+PQE_API const char *verdict_name(Verdict v);  // "VERIFIED", "WRONG", "UNKNOWN"
 
 struct VerifyOptions {
   double time_limit = 0;  // seconds of the checks; 0: none
@@ -156,9 +164,9 @@ struct Verification {
 };
 
 // Decides whether H solves p. Throws InputError on a literal 0 in H.
-Verification verify(const Problem &p, const std::vector<Clause> &H, const VerifyOptions &o = {});
+PQE_API Verification verify(const Problem &p, const std::vector<Clause> &H, const VerifyOptions &o = {});
 
 // The library's version, "1.0.0".
-const char *version();
+PQE_API const char *version();
 
 }  // namespace pqe

@@ -1,0 +1,17 @@
+// Where the helper programs (kemvo, lunsk+, pqe-bp-worker) are.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace pqe {
+
+// helper_dir alone when given; else the directory of the module that holds
+// the library (the shared library, or the program it is linked into), then
+// the directories where an installation puts the programs relative to it.
+std::vector<std::string> helper_dirs(const std::string &helper_dir);
+
+// The path of an executable program in the first directory that has it,
+// or "" with why it cannot be run.
+std::string find_helper(const std::vector<std::string> &dirs, const char *program, std::string &why);
+
+}  // namespace pqe

@@ -1,0 +1,216 @@
+// pqe::Problem: building in memory, reading the programs' files and
+// QDIMACS, and the renumbered form the solvers take.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+
+#include "formula/dimacs.h"
+#include "libpqe/problem_impl.h"
+
+namespace pqe {
+namespace {
+
+// The readers' messages may end with a newline; InputError's do not.
+[[noreturn]] void throw_read_error(const ReadError &err) {
+  std::string text = err.text;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  throw InputError(text);
+}
+
+void insert_sorted(std::vector<int> &v, int x) {
+  const auto at = std::lower_bound(v.begin(), v.end(), x);
+  if (at == v.end() || *at != x) v.insert(at, x);
+}
+
+std::string clause_name(size_t index) { return "clause " + std::to_string(index) + " (indices from 0)"; }
+
+// A literal a clause may hold; throws otherwise.
+void check_literal(int lit, size_t index, int declared) {
+  if (lit == 0) throw InputError(clause_name(index) + " holds the literal 0: give the literals without the closing 0");
+  if (lit == INT_MIN) throw InputError("literal " + std::to_string(lit) + " of " + clause_name(index) + " is out of range");
+  if (declared > 0 && std::abs(lit) > declared)
+    throw InputError("variable " + std::to_string(std::abs(lit)) + " of " + clause_name(index) +
+                     " exceeds the declared number of variables (" + std::to_string(declared) + ")");
+}
+
+void check_target(int index, size_t num_clauses) {
+  if (index < 0 || static_cast<size_t>(index) >= num_clauses)
+    throw InputError("target clause index " + std::to_string(index) + " is out of range: the problem has " +
+                     std::to_string(num_clauses) + " clauses (indices from 0)");
+}
+
+// The whole text of a stream as a FILE for the readers (which close it).
+struct MemoryFile {
+  std::string text;
+  FILE *fp = nullptr;
+  explicit MemoryFile(std::istream &in)
+      : text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) {
+    // An empty buffer is refused by some C libraries: a NUL past the end
+    // gives it a byte, and the size read stays the text's.
+    text.push_back('\0');
+    fp = fmemopen(text.data(), text.size() - 1, "r");
+    if (fp == nullptr) throw std::bad_alloc();
+  }
+};
+
+// The readers' problem, already clean: no clause always true, no repeated
+// literal, the lists sorted and in range.
+Problem from_reader(DNF &F, int nvars, std::vector<int> &free_vars, std::vector<int> &targets) {
+  Problem p;
+  // p is ours and not const: only the accessor is.
+  Problem::Impl &q = const_cast<Problem::Impl &>(impl_of(p));
+  const std::vector<int> vars = variables_of(F);
+  q.declared = nvars;
+  q.max_var = std::max(free_vars.empty() ? 0 : free_vars.back(), vars.empty() ? 0 : vars.back());
+  q.clauses = std::move(F);
+  q.always_true.assign(q.clauses.size(), 0);
+  q.free_vars = std::move(free_vars);
+  q.targets = std::move(targets);
+  return p;
+}
+
+}  // namespace
+
+const Problem::Impl &impl_of(const Problem &p) { return *p.impl_; }
+
+Problem::Problem() : impl_(new Impl) {}
+Problem::~Problem() = default;
+Problem::Problem(const Problem &o) : impl_(new Impl(*o.impl_)) {}
+Problem &Problem::operator=(const Problem &o) {
+  if (this != &o) impl_.reset(new Impl(*o.impl_));
+  return *this;
+}
+Problem::Problem(Problem &&) noexcept = default;
+Problem &Problem::operator=(Problem &&) noexcept = default;
+
+void Problem::set_num_vars(int n) {
+  if (n < 0) throw InputError("the number of variables must be 0 or more, not " + std::to_string(n));
+  if (n > 0 && impl_->max_var > n)
+    throw InputError("variable " + std::to_string(impl_->max_var) + " is in use: the number of variables cannot be " +
+                     std::to_string(n));
+  impl_->declared = n;
+}
+
+void Problem::add_clause(const Clause &lits, bool target) {
+  const size_t index = impl_->clauses.size();
+  for (int lit : lits) check_literal(lit, index, impl_->declared);
+  Clause kept;
+  bool always_true = false;
+  int max_var = impl_->max_var;
+  for (int lit : lits) {
+    if (std::find(kept.begin(), kept.end(), lit) != kept.end()) continue;
+    always_true = always_true || std::find(kept.begin(), kept.end(), -lit) != kept.end();
+    kept.push_back(lit);
+    max_var = std::max(max_var, std::abs(lit));
+  }
+  impl_->clauses.reserve(index + 1);
+  impl_->always_true.reserve(index + 1);
+  if (target) impl_->targets.reserve(impl_->targets.size() + 1);
+  // Nothing below throws: a failed call leaves the problem as it was.
+  impl_->clauses.push_back(std::move(kept));
+  impl_->always_true.push_back(always_true);
+  impl_->max_var = max_var;
+  if (target) impl_->targets.push_back(static_cast<int>(index));
+}
+
+void Problem::add_target(int index) {
+  check_target(index, impl_->clauses.size());
+  insert_sorted(impl_->targets, index);
+}
+
+void Problem::target_all() {
+  impl_->targets.resize(impl_->clauses.size());
+  for (size_t i = 0; i < impl_->targets.size(); ++i) impl_->targets[i] = static_cast<int>(i);
+}
+
+void Problem::add_free(int v) {
+  if (v < 1 || (impl_->declared > 0 && v > impl_->declared))
+    throw InputError("free variable " + std::to_string(v) + " is out of range: " +
+                     (impl_->declared > 0 ? "the problem has variables 1 to " + std::to_string(impl_->declared)
+                                          : std::string("variables start at 1")));
+  insert_sorted(impl_->free_vars, v);
+  impl_->max_var = std::max(impl_->max_var, v);
+}
+
+int Problem::num_vars() const { return impl_->declared > 0 ? impl_->declared : impl_->max_var; }
+int Problem::num_clauses() const { return static_cast<int>(impl_->clauses.size()); }
+const std::vector<Clause> &Problem::clauses() const { return impl_->clauses; }
+const std::vector<int> &Problem::free_vars() const { return impl_->free_vars; }
+const std::vector<int> &Problem::targets() const { return impl_->targets; }
+
+Problem Problem::read_files(const std::string &root) {
+  PqeProblem q;
+  ReadError err;
+  if (!read_problem(root, q, err, ReadWarning())) throw_read_error(err);
+  return from_reader(q.F, q.num_vars, q.free_vars, q.targets);
+}
+
+Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
+  MemoryFile file(in);
+  DNF F;
+  int nvars = 0;
+  std::vector<int> free_vars, no_targets;
+  ReadError err;
+  if (!parse_qdimacs(file.fp, name, F, nvars, free_vars, err, ReadWarning())) throw_read_error(err);
+  return from_reader(F, nvars, free_vars, no_targets);
+}
+
+void Problem::read_targets(std::istream &in, const std::string &name) {
+  MemoryFile file(in);
+  std::vector<int> nums;
+  ReadError err;
+  if (!parse_numbers(file.fp, name, nums, err)) throw_read_error(err);
+  for (int t : nums) check_target(t, impl_->clauses.size());
+  for (int t : nums) insert_sorted(impl_->targets, t);
+}
+
+int VarMap::to_new(int v) const {
+  const auto at = std::lower_bound(names_.begin() + 1, names_.end(), v);
+  return at != names_.end() && *at == v ? static_cast<int>(at - names_.begin()) : 0;
+}
+
+Clause VarMap::to_original(const CUBE &C) const {
+  Clause out;
+  out.reserve(C.size());
+  for (int lit : C) out.push_back(lit < 0 ? -names_[-lit] : names_[lit]);
+  return out;
+}
+
+std::vector<int> variables_of(const std::vector<Clause> &clauses) {
+  std::vector<int> vars;
+  for (const Clause &C : clauses)
+    for (int lit : C) vars.push_back(std::abs(lit));
+  std::sort(vars.begin(), vars.end());
+  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+  return vars;
+}
+
+Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra) {
+  std::vector<Clause> kept;
+  std::vector<int> new_index(p.clauses.size(), -1);
+  for (size_t i = 0; i < p.clauses.size(); ++i)
+    if (!p.always_true[i]) {
+      new_index[i] = static_cast<int>(kept.size());
+      kept.push_back(p.clauses[i]);
+    }
+  std::vector<int> vars = variables_of(kept);
+  vars.insert(vars.end(), extra.begin(), extra.end());
+  std::sort(vars.begin(), vars.end());
+  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+  const int limit = p.declared > 0 ? p.declared : p.max_var;
+  Renumbered r{VarMap(vars), PqeProblem()};
+  r.prob.num_vars = static_cast<int>(std::upper_bound(vars.begin(), vars.end(), limit) - vars.begin());
+  for (Clause &C : kept)
+    for (int &lit : C) lit = r.map.lit_to_new(lit);
+  r.prob.F = std::move(kept);
+  for (int v : p.free_vars)
+    if (const int n = r.map.to_new(v)) r.prob.free_vars.push_back(n);
+  for (int t : p.targets)
+    if (new_index[t] >= 0) r.prob.targets.push_back(new_index[t]);
+  return r;
+}
+
+}  // namespace pqe

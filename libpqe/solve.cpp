@@ -1,0 +1,209 @@
+// pqe::solve: the problem renumbered to its occurring variables,
+// simplified, then raced; H mapped back, each clause once.
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <set>
+
+#include <minisat/mtl/XAlloc.h>
+
+#include "libpqe/helpers.h"
+#include "libpqe/problem_impl.h"
+#include "pqe_solve/portfolio.h"
+#include "pqe_solve/simplify.h"
+
+namespace pqe {
+namespace {
+
+// A limit beyond this is none: the deadline must fit the clock.
+const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
+
+const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNSK};
+
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+double cpu_seconds_with_children() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    struct rusage ru = {};
+    getrusage(who, &ru);
+    total += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+void check_options(const Options &o) {
+  if (!(o.time_limit >= 0)) throw InputError("the time limit must be 0 or more seconds");
+  if (o.jobs < 0) throw InputError("the number of jobs must be 0 or more, not " + std::to_string(o.jobs));
+}
+
+std::vector<Strategy> strategies_of(const Options &o) {
+  std::vector<Strategy> out;
+  const std::vector<Strategy> asked =
+      o.strategies.empty() ? std::vector<Strategy>(std::begin(kAllStrategies), std::end(kAllStrategies)) : o.strategies;
+  for (Strategy s : asked)
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+  return out;
+}
+
+// H as it grows: clauses in the caller's numbers, each once whatever the
+// order of its literals, each passed to on_clause as it comes.
+class Collector {
+ public:
+  Collector(const VarMap &map, const Options &o, std::vector<Clause> &H) : map_(map), o_(o), H_(H) {}
+
+  void add(const CUBE &C) {
+    Clause c = map_.to_original(C);
+    Clause key = c;
+    std::sort(key.begin(), key.end());
+    if (!seen_.insert(std::move(key)).second) return;
+    H_.push_back(c);
+    if (o_.on_clause) o_.on_clause(H_.back());
+  }
+
+ private:
+  const VarMap &map_;
+  const Options &o_;
+  std::vector<Clause> &H_;
+  std::set<Clause> seen_;
+};
+
+SimplifyFigures figures_of(const SimplifyStats &s, size_t h0) {
+  SimplifyFigures f;
+  f.units = s.units;
+  f.subsumed = s.subsumed;
+  f.eliminated = s.eliminated;
+  f.blocked = s.blocked;
+  f.clauses_before = s.clauses_before;
+  f.clauses_after = s.clauses_after;
+  f.vars_before = s.vars_before;
+  f.vars_after = s.vars_after;
+  f.clauses_of_h = static_cast<int64_t>(h0);
+  return f;
+}
+
+RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Clock::time_point start) {
+  RaceOptions r;
+  r.strategies = strategies_of(o);
+  r.jobs = static_cast<size_t>(o.jobs > 0 ? o.jobs : available_cores());
+  r.has_deadline = o.time_limit > 0 && o.time_limit < kMaxSeconds;
+  if (r.has_deadline)
+    r.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.time_limit));
+  r.terminate = o.terminate;
+  r.on_clause = [&h](const CUBE &C) { h.add(C); };
+  r.log = o.log;
+  r.on_process = o.on_process;
+  const std::vector<std::string> dirs = helper_dirs(o.helper_dir);
+  r.locate = [dirs](const char *program, std::string &why) { return find_helper(dirs, program, why); };
+  r.names = map.names();
+  return r;
+}
+
+Status status_of(RaceEnd e) {
+  switch (e) {
+    case RaceEnd::FINISHED:
+      return Status::FINISHED;
+    case RaceEnd::LIMIT:
+      return Status::LIMIT;
+    case RaceEnd::STOPPED:
+      return Status::STOPPED;
+    case RaceEnd::FAILED:
+      break;
+  }
+  return Status::FAILED;
+}
+
+std::string reason_of(const RaceResult &race) {
+  switch (race.end) {
+    case RaceEnd::FINISHED:
+      return "";
+    case RaceEnd::LIMIT:
+      return "the time limit was reached";
+    case RaceEnd::STOPPED:
+      return "stopped";
+    case RaceEnd::FAILED:
+      break;
+  }
+  std::string why = "every strategy failed";
+  for (size_t i = 0; i < race.failures.size(); ++i)
+    why += (i == 0 ? ": " : "; ") + race.failures[i].strategy + ": " + race.failures[i].why;
+  return why;
+}
+
+void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point start, Result &r) {
+  const Renumbered rn = renumber(p);
+  Collector h(rn.map, o, r.clauses);
+  const Simplified s = simplify(rn.prob);
+  r.stats.simplification = figures_of(s.stats, s.H0.size());
+  for (const CUBE &C : s.H0) h.add(C);
+  if (s.settled) {
+    r.status = Status::FINISHED;
+    r.stats.winner = "simplification";
+    return;
+  }
+  const RaceResult race = run_race(s.prob, race_options(o, rn.map, h, start));
+  r.status = status_of(race.end);
+  r.reason = reason_of(race);
+  r.stats.winner = race.winner;
+  for (const StrategyFailure &f : race.failures) r.failures.push_back("strategy " + f.strategy + " failed: " + f.why);
+}
+
+}  // namespace
+
+const char *strategy_name(Strategy s) {
+  switch (s) {
+    case Strategy::BP:
+      return "bp";
+    case Strategy::KEMVO:
+      return "kemvo";
+    case Strategy::LUNSK:
+      return "lunsk";
+  }
+  return "?";
+}
+
+const char *status_name(Status s) {
+  switch (s) {
+    case Status::FINISHED:
+      return "finished";
+    case Status::LIMIT:
+      return "limit";
+    case Status::STOPPED:
+      return "stopped";
+    case Status::FAILED:
+      break;
+  }
+  return "failed";
+}
+
+const char *version() { return PQE_VERSION; }
+
+Result solve(const Problem &p, const Options &o) {
+  check_options(o);
+  const Clock::time_point start = Clock::now();
+  const double cpu_before = cpu_seconds_with_children();
+  Result r;
+  try {
+    solve_into(impl_of(p), o, start, r);
+  } catch (const std::bad_alloc &) {
+    r.status = Status::FAILED;
+    r.reason = "out of memory";
+  } catch (const Minisat::OutOfMemoryException &) {
+    r.status = Status::FAILED;
+    r.reason = "out of memory";
+  }
+  r.stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.stats.cpu_seconds = cpu_seconds_with_children() - cpu_before;
+  return r;
+}
+
+}  // namespace pqe

@@ -1,0 +1,192 @@
+// pqe::verify: the result checker on the problem renumbered to the
+// variables that occur, run in a thread of its own so that the calling
+// thread can poll terminate and the clock and interrupt it, with no signal.
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include <minisat/mtl/XAlloc.h>
+
+#include "libpqe/problem_impl.h"
+#include "verify/verifier.h"
+
+namespace pqe {
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// How often the calling thread looks at terminate and the clock.
+const std::chrono::milliseconds kTick(5);
+// A limit beyond this is none: the deadline must fit the clock.
+const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
+
+void check_result_clauses(const std::vector<Clause> &H) {
+  for (size_t i = 0; i < H.size(); ++i)
+    for (int lit : H[i])
+      if (lit == 0 || lit == INT_MIN)
+        throw InputError("clause " + std::to_string(i + 1) + " of the result holds the literal " + std::to_string(lit));
+}
+
+// The checker's thread and what it shares with the calling thread.
+class Check {
+ public:
+  Check(const Renumbered &rn, const DNF &H, bool log) : rn_(rn), H_(H), log_(log) {}
+
+  void run() {
+    ::Verdict v;
+    try {
+      Verifier verifier(rn_.prob, H_, rn_.map.names());
+      publish(&verifier);
+      v = verifier.run([this](const std::string &line) { say(line); });
+      publish(nullptr);
+    } catch (const std::bad_alloc &) {
+      v = ::Verdict{Outcome::UNKNOWN, "out of memory"};
+    } catch (const Minisat::OutOfMemoryException &) {
+      v = ::Verdict{Outcome::UNKNOWN, "out of memory"};
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    verdict_ = v;
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  // Ends the checks soon, whenever they start.
+  void interrupt() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    interrupted_ = true;
+    if (verifier_ != nullptr) verifier_->interrupt();
+  }
+
+  // Waits a tick at most; passes on the lines so far. True once done.
+  bool wait(const std::function<void(const std::string &)> &log) {
+    std::vector<std::string> lines;
+    bool done;
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      changed_.wait_for(hold, kTick, [this] { return done_ || !lines_.empty(); });
+      lines.swap(lines_);
+      done = done_;
+    }
+    for (const std::string &line : lines) log(line);
+    return done;
+  }
+
+  // When the checks began (the verifier was ready), if they have.
+  bool checks_started(Clock::time_point &at) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    at = started_;
+    return has_started_;
+  }
+
+  const ::Verdict &verdict() const { return verdict_; }
+
+ private:
+  void publish(Verifier *v) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    verifier_ = v;
+    if (v == nullptr) return;
+    if (interrupted_) v->interrupt();
+    started_ = Clock::now();
+    has_started_ = true;
+  }
+
+  void say(const std::string &line) {
+    if (!log_) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    lines_.push_back(line);
+    changed_.notify_all();
+  }
+
+  const Renumbered &rn_;
+  const DNF &H_;
+  const bool log_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Verifier *verifier_ = nullptr;
+  bool interrupted_ = false;
+  bool has_started_ = false;
+  Clock::time_point started_;
+  std::vector<std::string> lines_;
+  bool done_ = false;
+  ::Verdict verdict_;
+};
+
+Verification verification_of(const ::Verdict &v) {
+  Verification out;
+  out.reason = v.reason;
+  switch (v.outcome) {
+    case Outcome::VERIFIED:
+      out.verdict = Verdict::VERIFIED;
+      break;
+    case Outcome::WRONG:
+      out.verdict = Verdict::WRONG;
+      break;
+    case Outcome::UNKNOWN:
+      out.verdict = Verdict::UNKNOWN;
+      break;
+  }
+  return out;
+}
+
+}  // namespace
+
+const char *verdict_name(Verdict v) {
+  switch (v) {
+    case Verdict::VERIFIED:
+      return "VERIFIED";
+    case Verdict::WRONG:
+      return "WRONG";
+    case Verdict::UNKNOWN:
+      break;
+  }
+  return "UNKNOWN";
+}
+
+Verification verify(const Problem &p, const std::vector<Clause> &H, const VerifyOptions &o) {
+  check_result_clauses(H);
+  // H's variables are numbered too: the checker must tell a free one from a
+  // quantified one and from one beyond the problem's variables.
+  Renumbered rn = renumber(impl_of(p), variables_of(H));
+  if (o.implied_only) rn.prob.targets.clear();
+  DNF h;
+  h.reserve(H.size());
+  for (const Clause &C : H) {
+    h.emplace_back();
+    for (int lit : C) h.back().push_back(rn.map.lit_to_new(lit));
+  }
+  const bool limited = o.time_limit > 0 && o.time_limit < kMaxSeconds;
+  const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limited ? o.time_limit : 0));
+  Check check(rn, h, static_cast<bool>(o.log));
+  std::thread worker([&check] { check.run(); });
+  const auto log = [&o](const std::string &line) { o.log(line); };
+  bool timed_out = false, stopped = false;
+  try {
+    Clock::time_point started;
+    while (!check.wait(log)) {
+      if (timed_out || stopped) continue;
+      stopped = o.terminate && o.terminate();
+      timed_out = limited && check.checks_started(started) && Clock::now() >= started + limit;
+      if (timed_out || stopped) check.interrupt();
+    }
+  } catch (...) {
+    // A callback threw: the checks end before the exception leaves.
+    check.interrupt();
+    worker.join();
+    throw;
+  }
+  worker.join();
+  Verification out = verification_of(check.verdict());
+  if (out.verdict == Verdict::UNKNOWN && timed_out && !stopped) {
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%g", o.time_limit);
+    out.reason = std::string("time limit of ") + seconds + " s reached, " + out.reason;
+  }
+  return out;
+}
+
+}  // namespace pqe
