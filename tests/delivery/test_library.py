@@ -61,9 +61,12 @@ class InstalledLibraryTest(unittest.TestCase):
         self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
         built = run([CMAKE, "--build", str(build)])
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
-        for program in ("consumer", "consumer_static"):
-            with self.subTest(program=program):
-                solved = run([str(build / program)])
+        # The shared library finds the helpers from its own place; a static
+        # program is told where they are.
+        for argv in ([str(build / "consumer")],
+                     [str(build / "consumer_static"), str(self.prefix / "libexec/pqe")]):
+            with self.subTest(program=argv[0]):
+                solved = run(argv)
                 self.assertEqual(solved.returncode, 0, solved.stdout + solved.stderr)
                 assert_h_is_y2_or_y3(self, solved.stdout)
         # The static one carries the library within.

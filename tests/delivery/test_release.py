@@ -173,10 +173,9 @@ def library_files(prefix):
     files = [libdir + "/" + name for name in
              ("libpqe.so.1", "libpqe.a", "pkgconfig/pqe.pc", "cmake/pqe/pqeConfig.cmake",
               "cmake/pqe/pqeConfigVersion.cmake", "cmake/pqe/pqeTargets.cmake")]
-    files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp",
+    files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp", "include/pqe/pqe_export.h",
               python_dir + "/pqe/__init__.py", python_dir + "/pqe/_location.py"]
-    if (BUILD / "pqe-bp-worker").exists():
-        files.append("libexec/pqe/pqe-bp-worker")
+    files += ["libexec/pqe/" + helper for helper in ("pqe-bp-worker", "kemvo", "lunsk+")]
     return files
 
 
