@@ -5,7 +5,6 @@
 #include "pqe/pqe.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -94,9 +93,6 @@ int verdict_code(pqe::Verdict verdict) {
   }
   return PQE_UNKNOWN;
 }
-
-// A limit the library can turn into a clock deadline: finite, not negative.
-bool valid_limit(double seconds) { return std::isfinite(seconds) && seconds >= 0; }
 
 bool parse_strategy(const std::string &name, pqe::Strategy &out) {
   for (pqe::Strategy s : {pqe::Strategy::BP, pqe::Strategy::KEMVO, pqe::Strategy::LUNSK})
@@ -228,7 +224,6 @@ int pqe_free(pqe_solver *s, int v) {
 
 int pqe_set_num_vars(pqe_solver *s, int n) {
   return guarded_setting(s, [&] {
-    if (n < 0) throw pqe::InputError("pqe_set_num_vars: a negative count " + std::to_string(n));
     s->problem.set_num_vars(n);
     s->var_limit = n;
   });
@@ -251,10 +246,7 @@ int pqe_read_qdimacs(pqe_solver *s, const char *path) {
 int pqe_read_targets(pqe_solver *s, const char *path) {
   return guarded_setting(s, [&] {
     std::ifstream in = open_input("pqe_read_targets", path);
-    // Read into a copy, so that a bad file adds none of its targets.
-    pqe::Problem p = s->problem;
-    p.read_targets(in, path);
-    s->problem = std::move(p);
+    s->problem.read_targets(in, path);
   });
 }
 
@@ -305,8 +297,6 @@ void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void 
 int pqe_solve(pqe_solver *s, double limit) {
   return guarded(s, PQE_FAILED, [&] {
     require_no_open_clause(s, "pqe_solve");
-    if (!valid_limit(limit))
-      throw pqe::InputError("pqe_solve: the time limit must be a finite number of seconds, 0 for none");
     forget_result(s);
     pqe::Options o = s->options;
     o.time_limit = limit;
@@ -333,8 +323,8 @@ double pqe_cpu_seconds(pqe_solver *s) { return s ? s->cpu_seconds : 0; }
 int pqe_verify(pqe_solver *s, const int *const *clauses, int num_clauses, double limit) {
   return guarded(s, PQE_UNKNOWN, [&] {
     require_no_open_clause(s, "pqe_verify");
-    if (!valid_limit(limit))
-      throw pqe::InputError("pqe_verify: the time limit must be a finite number of seconds, 0 for none");
+    // solve() refuses such limits itself; verify() would take them as none.
+    if (!(limit >= 0)) throw pqe::InputError("pqe_verify: the time limit must be 0 or more seconds");
     pqe::VerifyOptions o;
     o.time_limit = limit;
     o.terminate = s->options.terminate;

@@ -277,6 +277,8 @@ class PackageTest(unittest.TestCase):
     def test_python_module_of_the_package_loads_its_library(self):
         if not library_files(Path("/usr")):
             self.skipTest("the library is not built")
+        if os.environ.get("PQE_SANITIZE") == "ON":
+            self.skipTest("a library built with the sanitizers does not load into python")
         root = self.tmp / "extracted"
         self.assertEqual(run(["dpkg-deb", "-x", self.deb, str(root)]).returncode, 0)
         env = dict(os.environ, PYTHONPATH=str(root / "usr/lib/python3/dist-packages"), PYTHONDONTWRITEBYTECODE="1")
