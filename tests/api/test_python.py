@@ -105,6 +105,7 @@ def test_strategies_and_jobs_are_taken(strategies):
 BAD_CALLS = [
     ({"clauses": [[1, 0, 2]]}, "literal 0"),
     ({"clauses": [[1, "2"]]}, "not an integer"),
+    ({"clauses": [[1], 5]}, "not a list of literals"),
     ({"clauses": [[1, 2**31]]}, "out of range"),
     ({"clauses": [[-(2**31)]]}, "out of range"),
     ({"free": [0]}, ""),
@@ -162,6 +163,21 @@ def test_timeout_ends_a_long_solve_with_implied_clauses_so_far():
     assert time.monotonic() - start < 10
     free_set = set(free)
     assert all(abs(lit) in free_set for clause in result.clauses for lit in clause)
+
+
+def test_the_library_is_found_through_pqe_library_without_the_written_path(tmp_path):
+    library = os.path.join(os.path.dirname(pqe.__file__), pqe._location.LIBRARY)
+    copy = tmp_path / "pqe"
+    copy.mkdir()
+    (copy / "__init__.py").write_text(Path(pqe.__file__).read_text())
+    script = "import pqe; print(pqe.solve([[1, 2], [-1, 3]], [2, 3], [0], timeout=60).status)"
+    env = dict(os.environ, PYTHONPATH=str(tmp_path), PYTHONDONTWRITEBYTECODE="1")
+    env.pop("PQE_LIBRARY", None)
+    missing = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert missing.returncode != 0 and "PQE_LIBRARY" in missing.stderr
+    env["PQE_LIBRARY"] = os.path.normpath(library)
+    found = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert found.stdout.strip() == "finished", found.stderr
 
 
 CHILD = textwrap.dedent("""

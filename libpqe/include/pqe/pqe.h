@@ -38,8 +38,8 @@ PQE_API void pqe_release(pqe_solver *s);
  * literal (beyond the count of pqe_set_num_vars) is not added and the
  * clause stays open; a clause the problem refuses at its 0 is dropped. */
 PQE_API int pqe_add(pqe_solver *s, int lit);
-/* Marks the last clause ended as a target; the clauses are numbered from 0
- * in the order they were ended. */
+/* Marks the last clause ended by pqe_add as a target; the clauses are
+ * numbered from 0 in the order they were ended. */
 PQE_API int pqe_target(pqe_solver *s);
 /* Declares variable v free (every other variable is quantified). */
 PQE_API int pqe_free(pqe_solver *s, int v);
@@ -57,9 +57,9 @@ PQE_API int pqe_target_index(pqe_solver *s, int index);
 PQE_API int pqe_target_all(pqe_solver *s);
 
 /* Options of the next pqe_solve. */
-PQE_API int pqe_set_jobs(pqe_solver *s, int jobs);                  /* 0: the cores */
-PQE_API int pqe_set_strategies(pqe_solver *s, const char *list);    /* "bp,kemvo,lunsk" */
-PQE_API int pqe_set_helper_dir(pqe_solver *s, const char *dir);     /* NULL: beside the library */
+PQE_API int pqe_set_jobs(pqe_solver *s, int jobs);               /* 0: the cores */
+PQE_API int pqe_set_strategies(pqe_solver *s, const char *list); /* "bp,kemvo,lunsk"; NULL: all */
+PQE_API int pqe_set_helper_dir(pqe_solver *s, const char *dir);  /* NULL: beside the library */
 /* Called often during pqe_solve and pqe_verify, maybe from another thread;
  * a nonzero return stops it. NULL: never stopped. */
 PQE_API void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state));
@@ -67,8 +67,8 @@ PQE_API void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void
  * of pqe_solve. NULL: no calls. */
 PQE_API void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void *state, const int *clause));
 
-/* Solves; limit in wall-clock seconds, 0 for none. Refused while a clause
- * is still open. */
+/* Solves; limit in wall-clock seconds, 0 for none (negative or NaN:
+ * PQE_BAD_INPUT). Refused while a clause is still open. */
 PQE_API int pqe_solve(pqe_solver *s, double limit);
 /* H of the last pqe_solve: the number of clauses, and clause i as a
  * 0-terminated array valid until the next pqe_solve or pqe_release (NULL

@@ -148,7 +148,10 @@ def _seconds(timeout):
 
 def _literals(clause, what):
     """The literals of one clause, none 0 (0 would end it early in C)."""
-    lits = [_c_int(lit, what) for lit in clause]
+    try:
+        lits = [_c_int(lit, what) for lit in clause]
+    except TypeError:
+        raise InputError("%s: %r is not a list of literals" % (what, clause)) from None
     if 0 in lits:
         raise InputError("%s: the literal 0 cannot stand in a clause" % what)
     return lits
