@@ -226,6 +226,14 @@ class InstalledTreeTest(unittest.TestCase):
         prefix = install(root)
         foreign = prefix / "bin" / "other-tool"
         foreign.write_text("not ours\n")
+        python_modules = [p for p in library_files(Path("/usr/local")) if p.endswith("/pqe/__init__.py")]
+        for module in python_modules:
+            # An import leaves byte code beside the module (whether or not
+            # the library loads).
+            python_env = dict(os.environ, PYTHONPATH=str(prefix / module).rsplit("/pqe/", 1)[0])
+            python_env.pop("PYTHONDONTWRITEBYTECODE", None)
+            run(["/usr/bin/python3", "-c", "import pqe"], cwd=str(self.tmp), env=python_env)
+            self.assertTrue((prefix / module).parent.joinpath("__pycache__").is_dir())
         env = dict(os.environ, DESTDIR=str(root))
         done = run([CMAKE, "-DMANIFEST=%s" % (BUILD / ("install_manifest_%s.txt" % COMPONENT)),
                     "-DDOC_DIR_NAME=pqe-solvers", "-P", str(SOURCE / "cmake/uninstall.cmake")], env=env)
@@ -234,6 +242,10 @@ class InstalledTreeTest(unittest.TestCase):
         self.assertEqual(left, [str(foreign.relative_to(root))])
         self.assertFalse((prefix / "share/doc/pqe-solvers").exists())
         self.assertTrue((prefix / "share/man/man1").is_dir())
+        # The library's own folders go too.
+        folders = ["include/pqe", "lib/cmake/pqe", "libexec/pqe"] if python_modules else []
+        for folder in folders + [str(Path(module).parent) for module in python_modules]:
+            self.assertFalse((prefix / folder).exists(), folder)
 
     def test_uninstall_without_a_manifest_fails_clearly(self):
         done = run([CMAKE, "-DMANIFEST=%s" % (self.tmp / "none.txt"), "-DDOC_DIR_NAME=pqe-solvers",
