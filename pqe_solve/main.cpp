@@ -9,15 +9,12 @@
 #include <new>
 #include <string>
 
-#include <minisat/mtl/XAlloc.h>
-
 #include "formula/console.h"
 #include "formula/dimacs.h"
 #include "formula/program.h"
 #include "pqe/pqe.hpp"
 #include "pqe_solve/options.h"
 #include "pqe_solve/report.h"
-#include "verify/verifier.h"
 
 namespace {
 
@@ -119,31 +116,24 @@ double cpu_seconds_with_children() {
   return total;
 }
 
-// An unfinished H only has to be over the free variables and implied by F:
-// without targets that is all a result has to be.
-Verdict verify(PqeProblem p, const DNF &H, bool finished, bool verbose) {
-  if (!finished) p.targets.clear();
-  try {
-    Verifier v(p, H);
-    return v.run([&](const std::string &line) {
-      if (verbose) fprintf(stderr, "pqe-solve: verify: %s\n", line.c_str());
-    });
-  } catch (const Minisat::OutOfMemoryException &) {
-  } catch (const std::bad_alloc &) {
-  }
-  return Verdict{Outcome::UNKNOWN, "out of memory"};
+// An unfinished H only has to be over the free variables and implied by F.
+pqe::Verification verify(const pqe::Problem &p, const std::vector<pqe::Clause> &H, bool finished, bool verbose) {
+  pqe::VerifyOptions vo;
+  vo.implied_only = !finished;
+  if (verbose) vo.log = [](const std::string &line) { fprintf(stderr, "pqe-solve: verify: %s\n", line.c_str()); };
+  return pqe::verify(p, H, vo);
 }
 
 // Prints the verdict; false when it rejects H.
-bool accept(const Verdict &v, bool finished) {
-  switch (v.outcome) {
-    case Outcome::VERIFIED:
+bool accept(const pqe::Verification &v, bool finished) {
+  switch (v.verdict) {
+    case pqe::Verdict::VERIFIED:
       printf("verify: VERIFIED%s\n", finished ? "" : " (every clause implied)");
       return true;
-    case Outcome::WRONG:
+    case pqe::Verdict::WRONG:
       printf("verify: WRONG: %s\n", v.reason.c_str());
       return false;
-    case Outcome::UNKNOWN:
+    case pqe::Verdict::UNKNOWN:
       break;
   }
   printf("verify: UNKNOWN: %s\n", v.reason.c_str());
@@ -174,7 +164,8 @@ int main(int argc, char **argv) {
   const PqeProblem p = read_problem_or_exit(o.root);
 
   solving = 1;
-  const pqe::Result race = pqe::solve(library_problem(p), library_options(o, start));
+  const pqe::Problem problem = library_problem(p);
+  const pqe::Result race = pqe::solve(problem, library_options(o, start));
   solving = 0;
   if (pending_signal != 0) die_by_signal(pending_signal);
   print_simplification(simplify_stats(race.stats.simplification),
@@ -192,7 +183,7 @@ int main(int argc, char **argv) {
   f.cpu = cpu_seconds_with_children();
   f.clauses = H.size();
   print_figures(f);
-  if (o.verify && !accept(verify(p, H, finished, o.verbose), finished)) {
+  if (o.verify && !accept(verify(problem, race.clauses, finished, o.verbose), finished)) {
     printf("result not written\n");
     return kRejected;
   }

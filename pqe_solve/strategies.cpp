@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 
 #include "formula/dimacs.h"
 #include "pqe_solve/bp.h"
+#include "pqe_solve/spawn.h"
 
 // bp in a thread: clauses and progress lines go to the calling thread
 // through a queue under a mutex, so that the caller's callbacks all run on
@@ -113,9 +112,6 @@ Child::Child(Child &&) noexcept = default;
 
 namespace {
 
-// Status of a child that could not run its program.
-const int kCannotRun = 127;
-
 const char *helper_program(pqe::Strategy k) {
   switch (k) {
     case pqe::Strategy::BP:
@@ -127,8 +123,6 @@ const char *helper_program(pqe::Strategy k) {
   }
   return "?";
 }
-
-std::string error_text(int err) { return std::system_category().message(err); }
 
 std::string child_dir(const StrategySetup &s, const Child &c) {
   return s.work_dir + "/" + pqe::strategy_name(c.kind);
@@ -149,58 +143,6 @@ std::string bad_clause(const CUBE &C, const StrategySetup &s) {
   for (int lit : C)
     if (!s.free[std::abs(lit)]) return "a clause over a quantified variable: " + clause_text(C, s);
   return "";
-}
-
-// A child's process: fork, then only async-signal-safe calls up to exec,
-// with every argument and path built before the fork. The child dies with
-// the thread that started it (PR_SET_PDEATHSIG), so a caller killed
-// outright leaves no helper running; it starts with every signal at its
-// default and none blocked, whatever the caller had set.
-pid_t spawn(const std::vector<std::string> &args, const std::string &dir, int out_fd, const std::string &log,
-            std::string &why) {
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (log_fd < 0) {
-    why = "cannot make " + log + ": " + error_text(errno);
-    return -1;
-  }
-  if (out_fd < 0) out_fd = log_fd;
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(kCannotRun);
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    if (dup2(out_fd, STDOUT_FILENO) < 0 || dup2(log_fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0 ||
-        sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
-      _exit(kCannotRun);
-    execv(argv[0], argv.data());
-    _exit(kCannotRun);
-  }
-  const int fork_error = errno;
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  close(log_fd);
-  if (pid < 0) why = "cannot start a process: " + error_text(fork_error);
-  return pid;
-}
-
-// Exit events come through a pidfd where the kernel has them; the race's
-// short poll timeout covers the rest.
-int open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
 }
 
 // The problem files for a helper, in a directory of its own.
@@ -294,7 +236,7 @@ void read_records(Child &c, const StrategySetup &s) {
 
 std::string status_text(int wstatus) {
   if (WIFSIGNALED(wstatus)) return std::string("ended by signal ") + sigdescr_np(WTERMSIG(wstatus));
-  if (WEXITSTATUS(wstatus) == kCannotRun) return "could not run (exit status 127)";
+  if (WEXITSTATUS(wstatus) == kCannotRun) return "could not run (exit status " + std::to_string(kCannotRun) + ")";
   return "exit status " + std::to_string(WEXITSTATUS(wstatus));
 }
 
@@ -370,7 +312,8 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
   if (c.fd >= 0) read_records(c, s);
   ChildEvent event = ChildEvent::NONE;
   int wstatus = 0;
-  while (wait_for(c.pid, wstatus, WNOHANG | WCONTINUED) == c.pid) {
+  pid_t got;
+  while ((got = wait_for(c.pid, wstatus, WNOHANG | WCONTINUED)) == c.pid) {
     if (!WIFCONTINUED(wstatus)) {
       collect_process(c, wstatus, s);
       return ChildEvent::ENDED;
@@ -381,6 +324,12 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
       kill(c.pid, SIGSTOP);
       event = ChildEvent::CONTINUED;
     }
+  }
+  // A caller that ignores SIGCHLD, or waits for any child, takes the
+  // status away: the process is gone all the same.
+  if (got < 0 && errno == ECHILD) {
+    c.process_live = false;  // not ours to signal any more
+    if (c.failure.empty()) c.failure = "ended, its exit status taken by another waiter";
   }
   // A stream gone bad ends the strategy at once.
   if (!c.failure.empty()) {

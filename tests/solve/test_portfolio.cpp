@@ -304,9 +304,11 @@ TEST_F(Race, EveryStrategyFailingLeavesAnImpliedResultAndStatus1) {
 
 TEST_F(Race, VerifyKeepsAWrongResultOut) {
   copy_problem(fs::path(EXAMPLES_DIR) / "small");
-  // A "kemvo" that finishes with a clause over a quantified variable.
+  // A "kemvo" that finishes with a clause over the free variables that F
+  // does not imply (a clause over a quantified variable fails the strategy
+  // before any verification).
   const std::string bin =
-      install_with_siblings({{"kemvo", "#!/bin/sh\nprintf 'p cnf 6 1\\n1 0\\n' > p.res.cnf\nexit 0\n"}});
+      install_with_siblings({{"kemvo", "#!/bin/sh\nprintf 'p cnf 6 1\\n-4 0\\n' > p.res.cnf\nexit 0\n"}});
   test_support::write_file(dir / "f.res.cnf", "p cnf 0 0\n");
   const Outcome r = run({"f", "-s", "kemvo", "--verify"}, bin);
   EXPECT_EQ(r.status, 2) << r.out << r.err;
