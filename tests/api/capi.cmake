@@ -1,19 +1,16 @@
 # The C interface and the Python module: the table of problems all front
 # doors share (api_cases), the C++ driver that calls pqe.h and judges every
 # result with the truth-table checker, the program that proves pqe.h is C,
-# and the Python tests. Included from tests/api/CMakeLists.txt.
+# and the Python tests. Included from tests/api/CMakeLists.txt, after the
+# C++ interface's api_tests, which take the shared table too.
 enable_language(C)
-find_package(GTest REQUIRED)
-include(GoogleTest)
 
 # The programs a solve runs beside the library.
-set(PQE_API_HELPERS kemvo lunsk_plus)
-if(TARGET pqe_bp_worker)
-  list(APPEND PQE_API_HELPERS pqe_bp_worker)
-endif()
+set(PQE_API_HELPERS kemvo lunsk_plus pqe_bp_worker)
 
 add_library(api_cases_table STATIC ${CMAKE_CURRENT_LIST_DIR}/api_cases.cpp)
 target_link_libraries(api_cases_table PUBLIC test_support)
+target_link_libraries(api_tests api_cases_table)
 
 # Prints the table and checks results for the Python tests.
 add_executable(api_cases ${CMAKE_CURRENT_LIST_DIR}/api_cases_main.cpp)
