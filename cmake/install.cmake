@@ -30,10 +30,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PQE_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${PQE_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.cnf" PATTERN "*.txt" PATTERN "*.clauses")
 
-if(TARGET pqe_shared)
-  include(${CMAKE_CURRENT_LIST_DIR}/library_install.cmake)
-  include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/library_install.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
 
 # Removes what the last install listed in its manifest.
 add_custom_target(uninstall

@@ -38,6 +38,6 @@ install(FILES ${CMAKE_BINARY_DIR}/pqeConfig.cmake ${CMAKE_BINARY_DIR}/pqeConfigV
 # needs the SAT solvers' libraries and the C++ runtime (for C programs).
 file(RELATIVE_PATH PQE_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" PQE_PC_TO_PREFIX "${PQE_PC_TO_PREFIX}")
-set(PQE_PC_LIBS_PRIVATE "-lcadical -lminisat -lstdc++ -lm -pthread -l${CMAKE_DL_LIBS}")
+set(PQE_PC_LIBS_PRIVATE "-lcadical -lminisat -lstdc++ -lm -pthread -ldl")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pqe.pc.in ${CMAKE_BINARY_DIR}/pqe.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/pqe.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -3,7 +3,7 @@
 # and its installation. Beside the module, _location.py holds the path of
 # libpqe.so.1 relative to the module's folder, so that the module finds the
 # library it was built or installed with, under any prefix. Included from
-# install.cmake once the library's targets exist.
+# install.cmake.
 set(PQE_PYTHON_SOURCE ${CMAKE_SOURCE_DIR}/libpqe/python/pqe/__init__.py)
 set(PQE_PYTHON_BUILD_DIR ${CMAKE_BINARY_DIR}/python)
 set(PQE_SHARED_NAME libpqe.so.1)

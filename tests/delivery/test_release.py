@@ -159,22 +159,24 @@ def cache_value(name):
     return None
 
 
-def library_files(prefix):
-    """The library's files, once the build has it: LIBDIR as configured,
-    the Python module where Debian's python3 looks under the prefix."""
-    if not (BUILD / "libpqe.so.1").exists():
-        return []
-    libdir = cache_value("CMAKE_INSTALL_LIBDIR")
+def python_dir(prefix):
+    """Where the Python module goes: where Debian's python3 looks under the
+    prefix."""
     if str(prefix) == "/usr":
-        python_dir = "lib/python3/dist-packages"
-    else:
-        minor = run(["/usr/bin/python3", "-c", "import sys; print(sys.version_info[1])"]).stdout.strip()
-        python_dir = "lib/python3.%s/dist-packages" % minor
+        return "lib/python3/dist-packages"
+    minor = run(["/usr/bin/python3", "-c", "import sys; print(sys.version_info[1])"]).stdout.strip()
+    return "lib/python3.%s/dist-packages" % minor
+
+
+def library_files(prefix):
+    """The library's files: LIBDIR as configured, the helpers, the Python
+    module."""
+    libdir = cache_value("CMAKE_INSTALL_LIBDIR")
     files = [libdir + "/" + name for name in
              ("libpqe.so.1", "libpqe.a", "pkgconfig/pqe.pc", "cmake/pqe/pqeConfig.cmake",
               "cmake/pqe/pqeConfigVersion.cmake", "cmake/pqe/pqeTargets.cmake")]
     files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp", "include/pqe/pqe_export.h",
-              python_dir + "/pqe/__init__.py", python_dir + "/pqe/_location.py"]
+              python_dir(prefix) + "/pqe/__init__.py", python_dir(prefix) + "/pqe/_location.py"]
     files += ["libexec/pqe/" + helper for helper in ("pqe-bp-worker", "kemvo", "lunsk+")]
     return files
 
@@ -226,14 +228,13 @@ class InstalledTreeTest(unittest.TestCase):
         prefix = install(root)
         foreign = prefix / "bin" / "other-tool"
         foreign.write_text("not ours\n")
-        python_modules = [p for p in library_files(Path("/usr/local")) if p.endswith("/pqe/__init__.py")]
-        for module in python_modules:
-            # An import leaves byte code beside the module (whether or not
-            # the library loads).
-            python_env = dict(os.environ, PYTHONPATH=str(prefix / module).rsplit("/pqe/", 1)[0])
-            python_env.pop("PYTHONDONTWRITEBYTECODE", None)
-            run(["/usr/bin/python3", "-c", "import pqe"], cwd=str(self.tmp), env=python_env)
-            self.assertTrue((prefix / module).parent.joinpath("__pycache__").is_dir())
+        # An import leaves byte code beside the module (whether or not the
+        # library loads).
+        site = prefix / python_dir(Path("/usr/local"))
+        python_env = dict(os.environ, PYTHONPATH=str(site))
+        python_env.pop("PYTHONDONTWRITEBYTECODE", None)
+        run(["/usr/bin/python3", "-c", "import pqe"], cwd=str(self.tmp), env=python_env)
+        self.assertTrue((site / "pqe/__pycache__").is_dir())
         env = dict(os.environ, DESTDIR=str(root))
         done = run([CMAKE, "-DMANIFEST=%s" % (BUILD / ("install_manifest_%s.txt" % COMPONENT)),
                     "-DDOC_DIR_NAME=pqe-solvers", "-P", str(SOURCE / "cmake/uninstall.cmake")], env=env)
@@ -243,8 +244,8 @@ class InstalledTreeTest(unittest.TestCase):
         self.assertFalse((prefix / "share/doc/pqe-solvers").exists())
         self.assertTrue((prefix / "share/man/man1").is_dir())
         # The library's own folders go too.
-        folders = ["include/pqe", "lib/cmake/pqe", "libexec/pqe"] if python_modules else []
-        for folder in folders + [str(Path(module).parent) for module in python_modules]:
+        for folder in ("include/pqe", cache_value("CMAKE_INSTALL_LIBDIR") + "/cmake/pqe", "libexec/pqe",
+                       python_dir(Path("/usr/local")) + "/pqe"):
             self.assertFalse((prefix / folder).exists(), folder)
 
     def test_uninstall_without_a_manifest_fails_clearly(self):
@@ -287,8 +288,6 @@ class PackageTest(unittest.TestCase):
                          sorted("/usr/bin/" + p for p in programs()))
 
     def test_python_module_of_the_package_loads_its_library(self):
-        if not library_files(Path("/usr")):
-            self.skipTest("the library is not built")
         if os.environ.get("PQE_SANITIZE") == "ON":
             self.skipTest("a library built with the sanitizers does not load into python")
         root = self.tmp / "extracted"
