@@ -1,6 +1,7 @@
 # Installation, uninstallation and the Debian package: the programs, their
-# manual pages, the README and the examples. Included at the end of the top
-# CMakeLists.txt, once every program target exists.
+# manual pages, the README and the examples; the library libpqe with its
+# headers, pkg-config file, CMake package, helper program and Python module.
+# Included at the end of the top CMakeLists.txt, once every target exists.
 include(GNUInstallDirs)
 
 set(PQE_PACKAGE_NAME pqe-solvers)
@@ -29,6 +30,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PQE_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${PQE_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.cnf" PATTERN "*.txt" PATTERN "*.clauses")
 
+include(${CMAKE_CURRENT_LIST_DIR}/library_install.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
+
 # Removes what the last install listed in its manifest.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
@@ -43,12 +47,16 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PQE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "partial quantifier elimination for CNF formulas")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Solvers that compute, for a CNF formula F with quantified and free variables and a set of target clauses G, a formula H over the free variables with H and Exists X [F without G] equivalent to Exists X [F]: kemvo, lunsk+, pqe-solve, and the result checker pqe-verify.")
+    "Solvers that compute, for a CNF formula F with quantified and free variables and a set of target clauses G, a formula H over the free variables with H and Exists X [F without G] equivalent to Exists X [F]: kemvo, lunsk+, pqe-solve, the result checker pqe-verify, and the library libpqe with its C++, C and Python interfaces.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps names the packages of the shared libraries the programs
 # load (the MiniSat library; CaDiCaL is linked statically).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package's own libpqe.so.1: a shlibs file for packages built against
+# it, and the ldconfig trigger.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The package takes the files of the default component, so that its install
 # step writes install_manifest_Unspecified.txt and leaves the manifest of
 # `make install` (install_manifest.txt) alone.

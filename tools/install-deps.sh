@@ -17,6 +17,10 @@ command -v groff >/dev/null 2>&1 || missing="$missing groff-base"
 command -v man >/dev/null 2>&1 || missing="$missing man-db"
 command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
 command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+# The Python module's tests run under Debian's python3 with its pytest; the
+# installed library's test builds a program with pkg-config.
+/usr/bin/python3 -c "import pytest" >/dev/null 2>&1 || missing="$missing python3-pytest"
+command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
 # The benchmark's test of spreading runs over machines uses GNU parallel.
 command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
 if [ "$1" = "bench" ]; then

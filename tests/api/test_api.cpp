@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "pqe/pqe.hpp"
+#include "tests/api/api_cases.h"
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
 #include "tests/test_support.h"
@@ -139,6 +140,13 @@ TEST_F(Api, RandomProblemsWithEachWayOfRunningTheStrategies) {
       expect_solved(pqe_gen::random_problem(seed), c.o, std::string(c.name) + ", seed " + std::to_string(seed));
   for (const pqe_gen::NamedProblem &np : pqe_gen::structured_problems())
     expect_solved(np.problem, options({kBp, kKemvo, kLunsk}, 2), np.name);
+  EXPECT_TRUE(tmp_is_empty());
+}
+
+// The table of problems the C interface and the Python module are tested
+// on too.
+TEST_F(Api, SharedCasesOfEveryInterface) {
+  for (const api_cases::Case &c : api_cases::cases()) expect_solved(c.problem, options({}), c.name);
   EXPECT_TRUE(tmp_is_empty());
 }
 

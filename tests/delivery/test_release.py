@@ -152,13 +152,42 @@ def install(destdir, prefix="/usr/local"):
     return destdir / prefix.lstrip("/")
 
 
+def cache_value(name):
+    for line in (BUILD / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    return None
+
+
+def python_dir(prefix):
+    """Where the Python module goes: where Debian's python3 looks under the
+    prefix."""
+    if str(prefix) == "/usr":
+        return "lib/python3/dist-packages"
+    minor = run(["/usr/bin/python3", "-c", "import sys; print(sys.version_info[1])"]).stdout.strip()
+    return "lib/python3.%s/dist-packages" % minor
+
+
+def library_files(prefix):
+    """The library's files: LIBDIR as configured, the helpers, the Python
+    module."""
+    libdir = cache_value("CMAKE_INSTALL_LIBDIR")
+    files = [libdir + "/" + name for name in
+             ("libpqe.so.1", "libpqe.a", "pkgconfig/pqe.pc", "cmake/pqe/pqeConfig.cmake",
+              "cmake/pqe/pqeConfigVersion.cmake", "cmake/pqe/pqeTargets.cmake")]
+    files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp", "include/pqe/pqe_export.h",
+              python_dir(prefix) + "/pqe/__init__.py", python_dir(prefix) + "/pqe/_location.py"]
+    files += ["libexec/pqe/" + helper for helper in ("pqe-bp-worker", "kemvo", "lunsk+")]
+    return files
+
+
 def installed_files(prefix):
     files = ["bin/" + p for p in programs()] + ["share/man/man1/%s.1" % p for p in programs()]
     files.append("share/doc/pqe-solvers/README.md")
     for example in ("small", "adder2", "miter"):
         files += ["share/doc/pqe-solvers/examples/%s.%s" % (example, ext)
                   for ext in ("cnf", "txt", "clauses")]
-    return files
+    return files + library_files(prefix)
 
 
 class InstalledTreeTest(unittest.TestCase):
@@ -169,7 +198,7 @@ class InstalledTreeTest(unittest.TestCase):
 
     def test_install_puts_every_file_in_place(self):
         prefix = install(self.tmp / "root")
-        for rel in installed_files(prefix):
+        for rel in installed_files(Path("/usr/local")):
             with self.subTest(file=rel):
                 self.assertTrue((prefix / rel).is_file())
         for program in programs():
@@ -199,6 +228,13 @@ class InstalledTreeTest(unittest.TestCase):
         prefix = install(root)
         foreign = prefix / "bin" / "other-tool"
         foreign.write_text("not ours\n")
+        # An import leaves byte code beside the module (whether or not the
+        # library loads).
+        site = prefix / python_dir(Path("/usr/local"))
+        python_env = dict(os.environ, PYTHONPATH=str(site))
+        python_env.pop("PYTHONDONTWRITEBYTECODE", None)
+        run(["/usr/bin/python3", "-c", "import pqe"], cwd=str(self.tmp), env=python_env)
+        self.assertTrue((site / "pqe/__pycache__").is_dir())
         env = dict(os.environ, DESTDIR=str(root))
         done = run([CMAKE, "-DMANIFEST=%s" % (BUILD / ("install_manifest_%s.txt" % COMPONENT)),
                     "-DDOC_DIR_NAME=pqe-solvers", "-P", str(SOURCE / "cmake/uninstall.cmake")], env=env)
@@ -207,6 +243,10 @@ class InstalledTreeTest(unittest.TestCase):
         self.assertEqual(left, [str(foreign.relative_to(root))])
         self.assertFalse((prefix / "share/doc/pqe-solvers").exists())
         self.assertTrue((prefix / "share/man/man1").is_dir())
+        # The library's own folders go too.
+        for folder in ("include/pqe", cache_value("CMAKE_INSTALL_LIBDIR") + "/cmake/pqe", "libexec/pqe",
+                       python_dir(Path("/usr/local")) + "/pqe"):
+            self.assertFalse((prefix / folder).exists(), folder)
 
     def test_uninstall_without_a_manifest_fails_clearly(self):
         done = run([CMAKE, "-DMANIFEST=%s" % (self.tmp / "none.txt"), "-DDOC_DIR_NAME=pqe-solvers",
@@ -238,13 +278,24 @@ class PackageTest(unittest.TestCase):
     def test_contents_list_the_programs_pages_and_documents(self):
         listing = run(["dpkg-deb", "--contents", self.deb])
         self.assertEqual(listing.returncode, 0)
-        paths = {line.split()[-1].lstrip(".") for line in listing.stdout.splitlines()}
+        # A symbolic link's line ends in "-> target".
+        paths = {line.split(" -> ")[0].split()[-1].lstrip(".") for line in listing.stdout.splitlines()}
         for rel in installed_files(Path("/usr")):
             with self.subTest(file=rel):
                 self.assertIn("/usr/" + rel, paths)
         # Nothing from the build's test programs.
         self.assertEqual(sorted(p for p in paths if p.startswith("/usr/bin/") and p != "/usr/bin/"),
                          sorted("/usr/bin/" + p for p in programs()))
+
+    def test_python_module_of_the_package_loads_its_library(self):
+        if os.environ.get("PQE_SANITIZE") == "ON":
+            self.skipTest("a library built with the sanitizers does not load into python")
+        root = self.tmp / "extracted"
+        self.assertEqual(run(["dpkg-deb", "-x", self.deb, str(root)]).returncode, 0)
+        env = dict(os.environ, PYTHONPATH=str(root / "usr/lib/python3/dist-packages"), PYTHONDONTWRITEBYTECODE="1")
+        env.pop("PQE_LIBRARY", None)
+        loaded = run(["/usr/bin/python3", "-c", "import pqe; print(pqe.signature())"], env=env)
+        self.assertEqual(loaded.stdout.strip(), "libpqe " + os.environ["PQE_VERSION"], loaded.stderr)
 
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "pqe-solvers")

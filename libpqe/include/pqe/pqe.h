@@ -1,9 +1,14 @@
 /* libpqe's C interface, in the manner of IPASIR: a solver handle takes the
  * clauses literal by literal, then solves and hands out H clause by clause.
  * Every call on a handle is safe after any error: the error is reported by
- * the return value and pqe_error(), and the handle stays usable. */
+ * the return value and pqe_error(), and the handle stays usable. A NULL
+ * handle or string is an error of the call (PQE_BAD_INPUT), never a crash.
+ * A handle is used by one thread at a time; separate handles may be used
+ * from several threads at once. */
 #ifndef PQE_H
 #define PQE_H
+
+#include "pqe/pqe_export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,55 +29,69 @@ enum {
 /* Verdicts of pqe_verify. */
 enum { PQE_VERIFIED = 0, PQE_WRONG = 1, PQE_UNKNOWN = 2 };
 
-const char *pqe_signature(void); /* "libpqe <version>" */
+PQE_API const char *pqe_signature(void); /* "libpqe <version>" */
 
-pqe_solver *pqe_init(void);
-void pqe_release(pqe_solver *s);
+PQE_API pqe_solver *pqe_init(void);
+PQE_API void pqe_release(pqe_solver *s);
 
-/* Adds a literal to the clause being built; 0 ends the clause. */
-int pqe_add(pqe_solver *s, int lit);
-/* Marks the last clause ended as a target. */
-int pqe_target(pqe_solver *s);
+/* Adds a literal to the clause being built; 0 ends the clause. A refused
+ * literal (beyond the count of pqe_set_num_vars) is not added and the
+ * clause stays open; a clause the problem refuses at its 0 is dropped. */
+PQE_API int pqe_add(pqe_solver *s, int lit);
+/* Marks the last clause ended by pqe_add as a target; the clauses are
+ * numbered from 0 in the order they were ended. */
+PQE_API int pqe_target(pqe_solver *s);
 /* Declares variable v free (every other variable is quantified). */
-int pqe_free(pqe_solver *s, int v);
+PQE_API int pqe_free(pqe_solver *s, int v);
 /* Variables above n are refused from here on; 0 (the default) takes any. */
-int pqe_set_num_vars(pqe_solver *s, int n);
+PQE_API int pqe_set_num_vars(pqe_solver *s, int n);
 
 /* Reads a problem, replacing the handle's: the three files root.cnf,
  * root.txt, root.clauses, or one QDIMACS file (no targets: add them with
  * pqe_target_index or pqe_read_targets). */
-int pqe_read_files(pqe_solver *s, const char *root);
-int pqe_read_qdimacs(pqe_solver *s, const char *path);
-int pqe_read_targets(pqe_solver *s, const char *path);
-int pqe_target_index(pqe_solver *s, int index);
+PQE_API int pqe_read_files(pqe_solver *s, const char *root);
+PQE_API int pqe_read_qdimacs(pqe_solver *s, const char *path);
+PQE_API int pqe_read_targets(pqe_solver *s, const char *path);
+PQE_API int pqe_target_index(pqe_solver *s, int index);
 /* Every clause a target: full quantifier elimination. */
-int pqe_target_all(pqe_solver *s);
+PQE_API int pqe_target_all(pqe_solver *s);
 
 /* Options of the next pqe_solve. */
-int pqe_set_jobs(pqe_solver *s, int jobs);                  /* 0: the cores */
-int pqe_set_strategies(pqe_solver *s, const char *list);    /* "bp,kemvo,lunsk" */
-int pqe_set_helper_dir(pqe_solver *s, const char *dir);     /* NULL: beside the library */
-/* Called often during pqe_solve; a nonzero return stops it. */
-void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state));
-/* Called with each clause of H as it is found, 0-terminated. */
-void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void *state, const int *clause));
+PQE_API int pqe_set_jobs(pqe_solver *s, int jobs);               /* 0: the cores */
+PQE_API int pqe_set_strategies(pqe_solver *s, const char *list); /* "bp,kemvo,lunsk"; NULL: all */
+PQE_API int pqe_set_helper_dir(pqe_solver *s, const char *dir);  /* NULL: beside the library */
+/* Called often during pqe_solve and pqe_verify, maybe from another thread;
+ * a nonzero return stops it. NULL: never stopped. */
+PQE_API void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state));
+/* Called with each clause of H as it is found, 0-terminated, on the thread
+ * of pqe_solve. NULL: no calls. */
+PQE_API void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void *state, const int *clause));
 
-/* Solves; limit in wall-clock seconds, 0 for none. */
-int pqe_solve(pqe_solver *s, double limit);
+/* Solves; limit in wall-clock seconds, 0 for none (negative or NaN:
+ * PQE_BAD_INPUT). Refused while a clause is still open. */
+PQE_API int pqe_solve(pqe_solver *s, double limit);
 /* H of the last pqe_solve: the number of clauses, and clause i as a
- * 0-terminated array valid until the next pqe_solve or pqe_release. */
-int pqe_num_clauses(pqe_solver *s);
-const int *pqe_clause(pqe_solver *s, int i);
-/* The strategy that finished the last solve, or "simplification". */
-const char *pqe_winner(pqe_solver *s);
+ * 0-terminated array valid until the next pqe_solve or pqe_release (NULL
+ * when i is out of range). */
+PQE_API int pqe_num_clauses(pqe_solver *s);
+PQE_API const int *pqe_clause(pqe_solver *s, int i);
+/* The strategy that finished the last solve, or "simplification"; "" when
+ * none finished. */
+PQE_API const char *pqe_winner(pqe_solver *s);
+/* Wall-clock and CPU seconds of the last pqe_solve (CPU: this process and
+ * its helpers during the call). */
+PQE_API double pqe_wall_seconds(pqe_solver *s);
+PQE_API double pqe_cpu_seconds(pqe_solver *s);
 
 /* Checks H given as clauses, each 0-terminated, against the handle's
- * problem; limit in seconds, 0 for none. */
-int pqe_verify(pqe_solver *s, const int *const *clauses, int num_clauses, double limit);
+ * problem; limit in seconds, 0 for none. Returns a verdict, or
+ * PQE_BAD_INPUT. The terminate callback can stop it (PQE_UNKNOWN). */
+PQE_API int pqe_verify(pqe_solver *s, const int *const *clauses, int num_clauses, double limit);
 
 /* The message of the last error or of the last non-finished solve, or of
- * the last verdict other than VERIFIED; "" when there is none. */
-const char *pqe_error(pqe_solver *s);
+ * the last verdict other than VERIFIED; "" when there is none. Valid until
+ * the next call on the handle. */
+PQE_API const char *pqe_error(pqe_solver *s);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,232 @@
+"""The Python module pqe on the shared table of problems (printed by the
+program api_cases, whose path is in PQE_API_CASES); every result is judged
+by the truth-table checker through `api_cases check`. Run with pytest, the
+module on PYTHONPATH."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import textwrap
+import time
+from pathlib import Path
+
+import pytest
+
+import pqe
+
+API_CASES = os.environ["PQE_API_CASES"]
+# A long solve: none of the strategies finishes it within a minute.
+LONG_PROBLEM = Path(__file__).resolve().parents[2] / "bench/instances/equiv/mul8"
+
+
+def load_cases():
+    listing = subprocess.run([API_CASES, "list"], capture_output=True, text=True, check=True)
+    return [json.loads(line) for line in listing.stdout.splitlines()]
+
+
+CASES = load_cases()
+
+
+def checker_verdict(case, h):
+    """The truth-table checker's word on h: (correct, its output)."""
+    text = "".join(" ".join(map(str, clause)) + " 0\n" for clause in h)
+    done = subprocess.run([API_CASES, "check", case["name"]], input=text, capture_output=True, text=True)
+    assert done.returncode in (0, 1), done.stdout + done.stderr
+    return done.returncode == 0, done.stdout.strip()
+
+
+def assert_correct(case, h):
+    ok, why = checker_verdict(case, h)
+    assert ok, why
+
+
+def solve_case(case, **options):
+    return pqe.solve(case["clauses"], case["free"], case["targets"], **options)
+
+
+def read_root(root):
+    """The three files of a problem (clean DIMACS, as the bench's are)."""
+    clauses, clause = [], []
+    for line in Path(str(root) + ".cnf").read_text().splitlines():
+        if line.startswith(("c", "p")):
+            continue
+        for lit in map(int, line.split()):
+            if lit:
+                clause.append(lit)
+            else:
+                clauses.append(clause)
+                clause = []
+    free = [int(v) for v in Path(str(root) + ".txt").read_text().split()]
+    targets = [int(i) for i in Path(str(root) + ".clauses").read_text().split()]
+    return clauses, free, targets
+
+
+def small_case():
+    """A case whose H is not empty, so that clauses reach on_clause."""
+    return next(c for c in CASES if not checker_verdict(c, [])[0])
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
+def test_every_case_solves_right_and_on_clause_sees_implied_clauses(case):
+    seen = []
+    result = solve_case(case, timeout=60, on_clause=seen.append)
+    assert result.status == "finished", result.reason
+    assert result.reason == ""
+    assert result.stats.winner
+    assert result.stats.wall_seconds >= 0 and result.stats.cpu_seconds >= 0
+    assert_correct(case, result.clauses)
+    # Clauses implied by Exists X[F] over the free variables keep a correct
+    # H correct; any other would spoil it.
+    assert_correct(case, result.clauses + seen)
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
+def test_verify_agrees_with_the_checker(case):
+    solved = solve_case(case, timeout=60).clauses
+    assert pqe.verify(case["clauses"], case["free"], case["targets"], solved, timeout=60).verdict == "VERIFIED"
+    empty_ok, _ = checker_verdict(case, [])
+    verdict = pqe.verify(case["clauses"], case["free"], case["targets"], [], timeout=60)
+    assert verdict.verdict == ("VERIFIED" if empty_ok else "WRONG")
+    assert (verdict.reason == "") == empty_ok
+
+
+@pytest.mark.parametrize("strategies", [["bp"], ["kemvo"], "lunsk", ("lunsk", "bp")])
+def test_strategies_and_jobs_are_taken(strategies):
+    case = small_case()
+    result = solve_case(case, timeout=60, jobs=1, strategies=strategies)
+    assert result.status == "finished", result.reason
+    assert_correct(case, result.clauses)
+
+
+# (what to change in the call, a part of the message)
+BAD_CALLS = [
+    ({"clauses": [[1, 0, 2]]}, "literal 0"),
+    ({"clauses": [[1, "2"]]}, "not an integer"),
+    ({"clauses": [[1], 5]}, "not a list of literals"),
+    ({"clauses": [[1, 2**31]]}, "out of range"),
+    ({"clauses": [[-(2**31)]]}, "out of range"),
+    ({"free": [0]}, "out of range"),
+    ({"free": [1.5]}, "not an integer"),
+    ({"targets": [10**6]}, "out of range"),
+    ({"targets": [-1]}, "out of range"),
+    ({"timeout": -1}, "time limit"),
+    ({"timeout": float("nan")}, "time limit"),
+    ({"timeout": "soon"}, "not a number"),
+    ({"jobs": -1}, "negative"),
+    ({"strategies": ["bp", "fast"]}, "'fast'"),
+    ({"strategies": ["bp", "bp"]}, "twice"),
+]
+
+
+@pytest.mark.parametrize("change,message", BAD_CALLS, ids=[str(c) for c, _ in BAD_CALLS])
+def test_bad_input_raises_and_the_next_call_works(change, message):
+    case = small_case()
+    call = dict(clauses=case["clauses"], free=case["free"], targets=case["targets"], timeout=60)
+    call.update(change)
+    with pytest.raises(pqe.InputError, match=message) as raised:
+        pqe.solve(**call)
+    assert isinstance(raised.value, ValueError)
+    assert str(raised.value)
+    result = solve_case(case, timeout=60)
+    assert result.status == "finished", result.reason
+    assert_correct(case, result.clauses)
+
+
+def test_bad_h_for_verify_raises():
+    case = small_case()
+    with pytest.raises(pqe.InputError, match="literal 0"):
+        pqe.verify(case["clauses"], case["free"], case["targets"], [[1, 0]])
+    assert pqe.verify(case["clauses"], case["free"], case["targets"], [[case["free"][0]]], timeout=60).verdict \
+        in ("WRONG", "VERIFIED")
+
+
+def test_an_exception_in_on_clause_stops_the_solve_and_is_raised():
+    case = small_case()
+
+    def refuse(clause):
+        raise RuntimeError("no more, thanks")
+
+    with pytest.raises(RuntimeError, match="no more"):
+        solve_case(case, timeout=60, on_clause=refuse)
+    assert_correct(case, solve_case(case, timeout=60).clauses)
+
+
+def test_timeout_ends_a_long_solve_with_implied_clauses_so_far():
+    clauses, free, targets = read_root(LONG_PROBLEM)
+    start = time.monotonic()
+    result = pqe.solve(clauses, free, targets, timeout=0.5)
+    assert result.status == "limit"
+    assert result.reason
+    assert time.monotonic() - start < 10
+    free_set = set(free)
+    assert all(abs(lit) in free_set for clause in result.clauses for lit in clause)
+
+
+def test_the_library_is_found_through_pqe_library_without_the_written_path(tmp_path):
+    library = os.path.join(os.path.dirname(pqe.__file__), pqe._location.LIBRARY)
+    copy = tmp_path / "pqe"
+    copy.mkdir()
+    (copy / "__init__.py").write_text(Path(pqe.__file__).read_text())
+    script = "import pqe; print(pqe.solve([[1, 2], [-1, 3]], [2, 3], [0], timeout=60).status)"
+    env = dict(os.environ, PYTHONPATH=str(tmp_path), PYTHONDONTWRITEBYTECODE="1")
+    env.pop("PQE_LIBRARY", None)
+    missing = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert missing.returncode != 0 and "PQE_LIBRARY" in missing.stderr
+    env["PQE_LIBRARY"] = os.path.normpath(library)
+    found = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert found.stdout.strip() == "finished", found.stderr
+
+
+CHILD = textwrap.dedent("""
+    import sys
+    import pqe
+    sys.path.insert(0, sys.argv[1])
+    from test_python import read_root
+    clauses, free, targets = read_root(sys.argv[2])
+    print("solving", flush=True)
+    try:
+        pqe.solve(clauses, free, targets)
+        print("finished before the interrupt", flush=True)
+    except KeyboardInterrupt:
+        print("interrupted", flush=True)
+    after = pqe.solve([[1, 2], [-1, 3]], free=[2, 3], targets=[0], timeout=60)
+    print("after:", after.status, flush=True)
+""")
+
+
+def processes_in_session(sid):
+    found = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # gone meanwhile
+        if int(fields[3]) == sid and fields[0] != "Z":
+            found.append(stat.parent.name)
+    return found
+
+
+def test_ctrl_c_stops_a_solve_cleanly_and_the_process_goes_on():
+    with tempfile.TemporaryDirectory(prefix="pqe-ctrl-c-") as tmp:
+        env = dict(os.environ, TMPDIR=tmp, PYTHONDONTWRITEBYTECODE="1")
+        # Its own session and process group, as a terminal's foreground job.
+        child = subprocess.Popen([sys.executable, "-c", CHILD, str(Path(__file__).parent), str(LONG_PROBLEM)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+                                 start_new_session=True)
+        try:
+            assert child.stdout.readline().strip() == "solving"
+            time.sleep(1.5)  # the helpers are running by now
+            os.killpg(child.pid, signal.SIGINT)  # what Ctrl-C sends
+            out, err = child.communicate(timeout=60)
+        finally:
+            if child.poll() is None:
+                os.killpg(child.pid, signal.SIGKILL)
+                child.wait()
+        assert child.returncode == 0, err
+        assert out.splitlines() == ["interrupted", "after: finished"], out + err
+        time.sleep(0.2)
+        assert processes_in_session(child.pid) == []
+        assert os.listdir(tmp) == []

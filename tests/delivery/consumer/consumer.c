@@ -1,0 +1,25 @@
+/* The same problem as consumer.cpp through the C interface, built with
+ * pkg-config. */
+#include <stdio.h>
+
+#include <pqe/pqe.h>
+
+int main(void) {
+  static const int clauses[][3] = {{1, 2, 0}, {-1, 3, 0}};
+  pqe_solver *s = pqe_init();
+  int i, j, status;
+  for (i = 0; i < 2; i++)
+    for (j = 0; j < 3; j++) pqe_add(s, clauses[i][j]);
+  pqe_target_index(s, 0);
+  pqe_free(s, 2);
+  pqe_free(s, 3);
+  status = pqe_solve(s, 0);
+  for (i = 0; i < pqe_num_clauses(s); i++) {
+    const int *lit;
+    for (lit = pqe_clause(s, i); *lit != 0; lit++) printf("%d ", *lit);
+    printf("0\n");
+  }
+  if (status != PQE_FINISHED) fprintf(stderr, "%s\n", pqe_error(s));
+  pqe_release(s);
+  return status == PQE_FINISHED ? 0 : 1;
+}
