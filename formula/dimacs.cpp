@@ -17,6 +17,10 @@
 #include "formula/console.h"
 #include "formula/program.h"
 
+// Does nothing here. A test build of a program defines it to freeze the
+// process while a file is written, open and filled but not closed.
+extern "C" __attribute__((weak)) void pqe_writing_stop_point() {}
+
 namespace {
 
 // Source lines that lunsk+ reports for each reading error.
@@ -458,6 +462,8 @@ bool write_plain(const std::string &path, Write write) {
   FILE *fp = fopen(path.c_str(), "we");
   if (fp == nullptr) return false;
   write(fp);
+  fflush(fp);
+  pqe_writing_stop_point();
   return finish_file(fp);
 }
 

@@ -74,14 +74,14 @@ class Race : public solve_test::SolveDir {
   // has real pipes (and maybe a process group of its own).
   Watched run_watched(const std::vector<std::string> &args,
                       const std::function<bool(pid_t, const std::set<pid_t> &)> &act = {},
-                      const solve_test::PipedIo *io = nullptr) {
+                      const solve_test::PipedIo *io = nullptr, const std::string &bin = PQE_SOLVE_BIN) {
     Watched w;
     std::atomic<bool> done{false};
     std::thread runner([&] {
-      w.outcome = io != nullptr ? run_piped(args, *io) : run(args);
+      w.outcome = io != nullptr ? run_piped(args, *io, bin) : run(args, bin);
       done = true;
     });
-    const std::string solver_exe = fs::canonical(PQE_SOLVE_BIN).string();
+    const std::string solver_exe = fs::canonical(bin).string();
     pid_t solver = 0;
     bool acted = !act;
     while (!done) {
@@ -308,29 +308,6 @@ TEST_F(Race, SignalWhileTheProblemIsReadRemovesTheTemporaryResult) {
   }
 }
 
-// Many clauses that no simplification removes: each has a quantified
-// variable that occurs often in both signs. Writing it takes long enough
-// for a test to catch the writing in progress.
-pqe_check::Problem bulky_problem() {
-  pqe_gen::Rng rng(7);
-  pqe_check::Problem p;
-  const int kFree = 20000, kQuantified = 5000;
-  p.num_vars = kFree + kQuantified;
-  for (int v = 1; v <= kFree; ++v) p.free_vars.push_back(v);
-  for (int i = 0; i < 90000; ++i)
-    p.clauses.push_back({rng.signed_lit(rng.between(1, kFree)), rng.signed_lit(rng.between(1, kFree)),
-                         rng.signed_lit(rng.between(kFree + 1, p.num_vars))});
-  p.targets = {0};
-  return p;
-}
-
-// A file under dir that the process holds open: a problem being written.
-bool writes_under(pid_t pid, const fs::path &dir) {
-  for (const std::string &path : solve_test::open_files_of(pid))
-    if (path.rfind(dir.string() + "/", 0) == 0 && fs::is_regular_file(path)) return true;
-  return false;
-}
-
 bool wait_for_state(pid_t pid, char state) {
   for (int tries = 0; tries < 1000; ++tries) {
     if (solve_test::state_of(pid) == state) return true;
@@ -339,26 +316,27 @@ bool wait_for_state(pid_t pid, char state) {
   return false;
 }
 
-// The stop point: the moment a sibling's problem file is seen open, the
-// program is frozen with SIGSTOP; if the file is still open then, the
-// writing is in progress and stays so while the ending signal is sent, and
-// SIGCONT delivers that signal in the middle of the writing. A glimpse that
-// came too late lets the program go on to the next file.
+// The stop point: a build of pqe-solve that stops itself (SIGSTOP) while
+// the first file of a helper's problem is open and filled but not closed.
+// The ending signal sent then arrives, with SIGCONT, in the middle of the
+// writing. The file writer once took the signals over while it wrote, and
+// the signal ended the program without its clean-up.
 TEST_F(Race, SignalWhileASiblingsProblemIsWrittenLeavesNothingBehind) {
-  std::string error;
-  ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), bulky_problem(), "", error)) << error;
+  copy_problem(solve_test::bench_instance("equiv/add16"));
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     const std::string label = strsignal(sig);
     bool caught = false;
-    const Watched w = run_watched({"f", "-s", "kemvo,lunsk", "-o", "h.cnf"}, [&](pid_t solver, const std::set<pid_t> &) {
-      if (!writes_under(solver, tmp)) return false;
-      kill(solver, SIGSTOP);
-      caught = wait_for_state(solver, 'T') && writes_under(solver, tmp);
-      if (caught) kill(solver, sig);
-      kill(solver, SIGCONT);
-      return caught;
-    });
-    ASSERT_TRUE(caught) << label << ": no writing caught in progress: " << w.outcome.out << w.outcome.err;
+    const Watched w = run_watched(
+        {"f", "-s", "kemvo,lunsk", "-o", "h.cnf"},
+        [&](pid_t solver, const std::set<pid_t> &) {
+          if (solve_test::state_of(solver) != 'T') return false;
+          caught = true;
+          kill(solver, sig);
+          kill(solver, SIGCONT);
+          return true;
+        },
+        nullptr, PQE_SOLVE_STOP_BIN);
+    ASSERT_TRUE(caught) << label << ": the stop point was not reached: " << w.outcome.out << w.outcome.err;
     EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
     expect_nothing_left(w, kProblemFiles, label);
   }
