@@ -445,6 +445,23 @@ TEST_F(Api, AFailingSiblingFailsOnlyItself) {
   EXPECT_TRUE(tmp_is_empty());
 }
 
+// bp's helper has sent its whole H, end mark included, but has not exited
+// when the time limit falls: its result is whole and counts as finished.
+TEST_F(Api, AWholeBpResultCountsAtTheTimeLimit) {
+  pqe_check::Problem expected;
+  std::string error;
+  ASSERT_TRUE(pqe_check::read_problem(EXAMPLES_DIR "/small", expected, error)) << error;
+  pqe::Options o = options({kBp, kKemvo}, 1);  // bp takes turns: its helper runs
+  o.helper_dir = fake_helpers({{"pqe-bp-worker", "#!/bin/sh\n" HELPER_DIR "/pqe-bp-worker \"$@\"\nexec sleep 60\n"},
+                               {"kemvo", "#!/bin/sh\nexec sleep 60\n"}});
+  o.time_limit = 1.5;
+  const pqe::Result r = pqe::solve(pqe::Problem::read_files(EXAMPLES_DIR "/small"), o);
+  EXPECT_EQ(r.status, pqe::Status::FINISHED) << r.reason;
+  EXPECT_EQ(r.stats.winner, "bp");
+  EXPECT_EQ(verdict(expected, r.clauses), "");
+  EXPECT_TRUE(tmp_is_empty());
+}
+
 // A SIGCONT to every helper (a shell's fg after Ctrl-Z) must not leave more
 // of them running than jobs allows.
 TEST_F(Api, ContinuedHelpersAreHeldAgain) {
