@@ -163,6 +163,16 @@ struct ReadErrorCase {
   std::string lunsk_err;  // when it differs from kemvo's
 };
 
+// The program's reader on path, in a child: its output and status.
+Outcome read_in_child(Program prog, const std::string &path) {
+  return run_in_child([&] {
+    program_setting = prog;
+    DNF F;
+    int nvars = 0;
+    read_dimacs_file(path, F, nvars);
+  });
+}
+
 TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
   const std::string huge = std::string(60000, '9');
   const std::vector<ReadErrorCase> cases = {
@@ -210,12 +220,7 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       SCOPED_TRACE(std::string(c.name) + (lunsk ? " (lunsk)" : " (kemvo)"));
       ScratchDir dir;
       const std::string path = dir.write("f.cnf", c.text);
-      const Outcome o = run_in_child([&] {
-        program_setting = prog;
-        DNF F;
-        int nvars = 0;
-        read_dimacs_file(path, F, nvars);
-      });
+      const Outcome o = read_in_child(prog, path);
       EXPECT_EQ(o.status, lunsk ? 100 : 1);
       EXPECT_EQ(o.out, lunsk ? report_header("r1ead_dimacs", c.lunsk_line) + c.out : c.out);
       EXPECT_EQ(o.err, lunsk && !c.lunsk_err.empty() ? c.lunsk_err : c.err);
@@ -239,12 +244,7 @@ TEST(DimacsReader, RejectsALastClauseWithoutItsZero) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(prog)));
       ScratchDir dir;
       const std::string path = dir.write("f.cnf", c.text);
-      const Outcome o = run_in_child([&] {
-        program_setting = prog;
-        DNF F;
-        int nvars = 0;
-        read_dimacs_file(path, F, nvars);
-      });
+      const Outcome o = read_in_child(prog, path);
       const std::string message =
           std::string("the last clause (cube number ") + c.cube + ") of " + path + " is not ended by 0\n";
       EXPECT_EQ(o.status, prog == Program::LUNSK ? 100 : prog == Program::SOLVE ? 3 : 1);
