@@ -53,7 +53,7 @@ pqe::Problem read_root_with_targets(const std::string &root, const std::string &
   ReadError err;
   if (!parse_dimacs_file(root + kCnfEnding, F, num_vars, clean, err, {}) ||
       !parse_numbers_file(root + ".txt", free_vars, err))
-    throw pqe::InputError(err.text);
+    throw pqe::InputError(err.message());
   pqe::Problem p;
   p.set_num_vars(num_vars);
   for (const CUBE &c : F) p.add_clause(c);

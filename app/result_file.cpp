@@ -8,17 +8,10 @@
 #include <cstring>
 
 #include "app/signals.h"
+#include "formula/dimacs.h"
 
 namespace app {
 namespace {
-
-void write_cnf(FILE *fp, const std::vector<pqe::Clause> &H, int num_vars) {
-  fprintf(fp, "p cnf %d %zu\n", num_vars, H.size());
-  for (const pqe::Clause &c : H) {
-    for (int lit : c) fprintf(fp, "%d ", lit);
-    fputs("0\n", fp);
-  }
-}
 
 std::string error_text() { return strerror(errno); }
 
@@ -35,28 +28,16 @@ bool ResultFile::open(const std::string &target, std::string &why) {
     why = strerror(EISDIR);
     return false;
   }
-  temp_ = target + ".XXXXXX";
-  int fd;
   {
     // The handler learns the name only once the file exists, and learns it
     // before a signal can end the program.
     EndingSignalsHeld held;
-    fd = mkstemp(temp_.data());
-    if (fd >= 0) remove_on_signal(temp_.c_str());
+    fp_ = make_temp_beside(target, temp_);
+    if (fp_ != nullptr) remove_on_signal(temp_.c_str());
   }
-  if (fd < 0) {
-    why = error_text();
-    temp_.clear();
-    return false;
-  }
-  // mkstemp makes the file private; give it the mode fopen would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fp_ = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "w") : nullptr;
   if (fp_ == nullptr) {
     why = error_text();
-    close(fd);
-    discard();
+    temp_.clear();
     return false;
   }
   return true;
@@ -64,12 +45,12 @@ bool ResultFile::open(const std::string &target, std::string &why) {
 
 bool ResultFile::commit(const std::vector<pqe::Clause> &H, int num_vars, std::string &why) {
   if (to_standard_output()) {
-    write_cnf(stdout, H, num_vars);
+    write_dnf(stdout, H, num_vars);
     if (fflush(stdout) == 0 && !ferror(stdout)) return true;
     why = error_text();
     return false;
   }
-  write_cnf(fp_, H, num_vars);
+  write_dnf(fp_, H, num_vars);
   const bool written = !ferror(fp_);
   const int closed = fclose(fp_);
   fp_ = nullptr;

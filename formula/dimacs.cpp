@@ -410,20 +410,9 @@ void forget_temp() {
 // CPU-time limit can strike at any moment) leaves the old file or none,
 // never half of one, and no temporary file either.
 FILE *open_temp_beside(const std::string &path, std::string &tmp) {
-  tmp = path + ".XXXXXX";
   EndingSignalsHeld held;
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return nullptr;
-  // mkstemp makes the file private; give it the mode fopen would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  FILE *fp = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "w") : nullptr;
-  if (fp == nullptr) {
-    close(fd);
-    unlink(tmp.c_str());
-    return nullptr;
-  }
-  watch_temp(tmp);
+  FILE *fp = make_temp_beside(path, tmp);
+  if (fp != nullptr) watch_temp(tmp);
   return fp;
 }
 
@@ -440,14 +429,6 @@ bool commit_temp(FILE *fp, const std::string &tmp, const std::string &path) {
   if (!committed) unlink(tmp.c_str());
   forget_temp();
   return committed;
-}
-
-void write_dnf(FILE *fp, const DNF &F, int nvars) {
-  fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
-  for (const CUBE &C : F) {
-    for (size_t i = 0; i < C.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", C[i]);
-    fputs(C.empty() ? "0\n" : " 0\n", fp);
-  }
 }
 
 void write_numbers(FILE *fp, const std::vector<int> &A) {
@@ -470,6 +451,37 @@ bool write_plain(const std::string &path, Write write) {
 }  // namespace
 
 void print_warning(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
+
+void write_dnf(FILE *fp, const DNF &F, int nvars) {
+  fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
+  for (const CUBE &C : F) {
+    for (size_t i = 0; i < C.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", C[i]);
+    fputs(C.empty() ? "0\n" : " 0\n", fp);
+  }
+}
+
+std::string ReadError::message() const {
+  std::string m = text;
+  while (!m.empty() && m.back() == '\n') m.pop_back();
+  return m;
+}
+
+FILE *make_temp_beside(const std::string &path, std::string &tmp) {
+  tmp = path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return nullptr;
+  // mkstemp makes the file private; give it the mode fopen would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  FILE *fp = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "w") : nullptr;
+  if (fp == nullptr) {
+    const int saved = errno;  // the caller reports why
+    close(fd);
+    unlink(tmp.c_str());
+    errno = saved;
+  }
+  return fp;
+}
 
 bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &clean, ReadError &err,
                   const ReadWarning &warn) {

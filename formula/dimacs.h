@@ -11,6 +11,9 @@
 // or lunsk+'s where they differ), whether it goes to standard error, and the
 // line that lunsk+'s failure report names.
 struct ReadError {
+  // The text without the newlines it may end with, for a caller's message.
+  std::string message() const;
+
   std::string text;
   bool on_stderr = false;
   int report_line = 0;
@@ -56,6 +59,11 @@ int read_number(FILE *fp, int &num, const std::string &path);
 // 0 when there are no digits; ok is false on any other text and on overflow.
 long long read_int_num(const char *text, bool &ok);
 
+// Writes F in DIMACS CNF to fp, the header counting nvars variables.
+void write_dnf(FILE *fp, const DNF &F, int nvars);
+// Makes a new file path.XXXXXX (its name in tmp) with the mode a new file
+// gets, open for writing; nullptr with errno set when it cannot.
+FILE *make_temp_beside(const std::string &path, std::string &tmp);
 // Writes a result file; returns false if it could not be written completely.
 bool print_dnf(const DNF &F, const std::string &path, int nvars);
 // Writes the same text to standard output, the header counting find_max_var(F).

@@ -94,15 +94,6 @@ int verdict_code(pqe::Verdict verdict) {
   return PQE_UNKNOWN;
 }
 
-bool parse_strategy(const std::string &name, pqe::Strategy &out) {
-  for (pqe::Strategy s : {pqe::Strategy::BP, pqe::Strategy::KEMVO, pqe::Strategy::LUNSK})
-    if (name == pqe::strategy_name(s)) {
-      out = s;
-      return true;
-    }
-  return false;
-}
-
 // "bp,kemvo": each name once; throws InputError otherwise.
 std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
   std::vector<pqe::Strategy> out;
@@ -111,7 +102,7 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
     const size_t comma = list.find(',', start);
     const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
     pqe::Strategy s;
-    if (!parse_strategy(name, s))
+    if (!pqe::strategy_of_name(name, s))
       throw pqe::InputError("pqe_set_strategies: unknown strategy '" + name + "' in '" + list +
                             "' (known: bp, kemvo, lunsk)");
     for (pqe::Strategy seen : out)

@@ -13,12 +13,7 @@
 namespace pqe {
 namespace {
 
-// The readers' messages may end with a newline; InputError's do not.
-[[noreturn]] void throw_read_error(const ReadError &err) {
-  std::string text = err.text;
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  throw InputError(text);
-}
+[[noreturn]] void throw_read_error(const ReadError &err) { throw InputError(err.message()); }
 
 void insert_sorted(std::vector<int> &v, int x) {
   const auto at = std::lower_bound(v.begin(), v.end(), x);

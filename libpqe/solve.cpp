@@ -171,6 +171,15 @@ const char *strategy_name(Strategy s) {
   return "?";
 }
 
+bool strategy_of_name(const std::string &name, Strategy &s) {
+  for (Strategy k : kAllStrategies)
+    if (name == strategy_name(k)) {
+      s = k;
+      return true;
+    }
+  return false;
+}
+
 const char *status_name(Status s) {
   switch (s) {
     case Status::FINISHED:

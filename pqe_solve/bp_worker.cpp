@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
   PqeProblem p;
   ReadError err;
   if (!read_problem(std::string(argv[1]) + "/" + kHelperRoot, p, err, ReadWarning())) {
-    fprintf(stderr, "pqe-bp-worker: %s\n", err.text.c_str());
+    fprintf(stderr, "pqe-bp-worker: %s\n", err.message().c_str());
     return kBadInput;
   }
   return stream_result(p);

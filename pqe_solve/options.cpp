@@ -45,8 +45,6 @@ const char kUsage[] =
 const double kMaxSeconds = 365.0 * 24 * 3600;
 const long kMaxJobs = 1024;
 
-const pqe::Strategy kAllStrategies[] = {pqe::Strategy::BP, pqe::Strategy::KEMVO, pqe::Strategy::LUNSK};
-
 [[noreturn]] void bad_command_line(const std::string &message) {
   fprintf(stderr, "pqe-solve: %s\n\n%s", message.c_str(), kUsage);
   exit(3);
@@ -80,13 +78,12 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
   for (;;) {
     const size_t comma = list.find(',', start);
     const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const pqe::Strategy *k = std::find_if(std::begin(kAllStrategies), std::end(kAllStrategies),
-                                          [&](pqe::Strategy s) { return name == pqe::strategy_name(s); });
-    if (k == std::end(kAllStrategies))
+    pqe::Strategy k;
+    if (!pqe::strategy_of_name(name, k))
       bad_command_line("unknown strategy '" + name + "' in '" + list + "': expected bp, kemvo or lunsk");
-    if (std::find(kinds.begin(), kinds.end(), *k) != kinds.end())
+    if (std::find(kinds.begin(), kinds.end(), k) != kinds.end())
       bad_command_line("strategy " + name + " given twice in '" + list + "'");
-    kinds.push_back(*k);
+    kinds.push_back(k);
     if (comma == std::string::npos) return kinds;
     start = comma + 1;
   }
@@ -111,7 +108,6 @@ const struct option kLongOptions[] = {{"help", no_argument, nullptr, kHelpOpt},
 
 SolveOptions parse_options(int argc, char **argv) {
   SolveOptions o;
-  o.strategies.assign(std::begin(kAllStrategies), std::end(kAllStrategies));
   opterr = 0;  // the messages below name the option and show the usage
   int c;
   while ((c = getopt_long(argc, argv, ":o:t:j:s:vh", kLongOptions, nullptr)) != -1) {

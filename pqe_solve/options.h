@@ -11,7 +11,7 @@ struct SolveOptions {
   std::string targets;   // --targets: a number list of target indices; "" for none
   double time_limit = 0;  // wall-clock seconds; 0: none
   int jobs = 0;           // strategies running at once; 0: the cores
-  std::vector<pqe::Strategy> strategies;  // in the order given, no repeats
+  std::vector<pqe::Strategy> strategies;  // in the order given, no repeats; empty: all
   bool verify = false;
   bool verbose = false;
 };

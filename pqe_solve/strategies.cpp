@@ -250,7 +250,7 @@ void collect_sibling(Child &c, const StrategySetup &s) {
   bool clean = true;
   ReadError err;
   if (!parse_dimacs_file(result, c.clauses, nvars, clean, err, ReadWarning())) {
-    c.failure = "wrote a malformed result: " + err.text;
+    c.failure = "wrote a malformed result: " + err.message();
     c.clauses.clear();
     return;
   }

@@ -127,7 +127,7 @@ int run(const VerifyArgs &a) {
   int result_vars = 0;
   bool clean = true;
   ReadError err;
-  if (!parse_dimacs_file(a.result, H, result_vars, clean, err, print_warning)) return complain(err.text);
+  if (!parse_dimacs_file(a.result, H, result_vars, clean, err, print_warning)) return complain(err.message());
   printf("problem: %s (%d variables, %d clauses, %zu free variables, %zu targets)\n", a.problem.c_str(),
          p.num_vars(), p.num_clauses(), p.free_vars().size(), p.targets().size());
   printf("result: %s (%zu clauses)\n", a.result.c_str(), H.size());

@@ -20,13 +20,9 @@ std::vector<pqe::Strategy> strategies_of(const std::string &list) {
   while (start <= list.size()) {
     const size_t comma = std::min(list.find(',', start), list.size());
     const std::string name = list.substr(start, comma - start);
-    bool known = false;
-    for (pqe::Strategy s : {pqe::Strategy::BP, pqe::Strategy::KEMVO, pqe::Strategy::LUNSK})
-      if (name == pqe::strategy_name(s)) {
-        out.push_back(s);
-        known = true;
-      }
-    if (!known) throw pqe::InputError("unknown strategy '" + name + "'");
+    pqe::Strategy s;
+    if (!pqe::strategy_of_name(name, s)) throw pqe::InputError("unknown strategy '" + name + "'");
+    out.push_back(s);
     start = comma + 1;
   }
   return out;

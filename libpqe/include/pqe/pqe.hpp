@@ -88,6 +88,8 @@ enum class Strategy { BP, KEMVO, LUNSK };
 
 // "bp", "kemvo", "lunsk".
 PQE_API const char *strategy_name(Strategy s);
+// The strategy of that name; false when there is none.
+PQE_API bool strategy_of_name(const std::string &name, Strategy &s);
 
 enum class Status {
   FINISHED,  // H is complete
