@@ -104,7 +104,7 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
     pqe::Strategy s;
     if (!pqe::strategy_of_name(name, s))
       throw pqe::InputError("pqe_set_strategies: unknown strategy '" + name + "' in '" + list +
-                            "' (known: bp, kemvo, lunsk)");
+                            "' (known: bp, kemvo, lunsk, bdd)");
     for (pqe::Strategy seen : out)
       if (seen == s) throw pqe::InputError("pqe_set_strategies: strategy '" + name + "' given twice");
     out.push_back(s);

@@ -21,7 +21,7 @@ namespace {
 // A limit beyond this is none: the deadline must fit the clock.
 const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
 
-const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNSK};
+const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNSK, Strategy::BDD};
 
 int available_cores() {
   cpu_set_t set;
@@ -44,6 +44,7 @@ double cpu_seconds_with_children() {
 void check_options(const Options &o) {
   if (!(o.time_limit >= 0)) throw InputError("the time limit must be 0 or more seconds");
   if (o.jobs < 0) throw InputError("the number of jobs must be 0 or more, not " + std::to_string(o.jobs));
+  if (o.bdd_nodes < 0) throw InputError("the node budget must be 0 or more, not " + std::to_string(o.bdd_nodes));
 }
 
 std::vector<Strategy> strategies_of(const Options &o) {
@@ -105,6 +106,7 @@ RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Cloc
   const std::vector<std::string> dirs = helper_dirs(o.helper_dir);
   r.locate = [dirs](const char *program, std::string &why) { return find_helper(dirs, program, why); };
   r.names = map.names();
+  r.bdd_nodes = o.bdd_nodes;
   return r;
 }
 
@@ -167,6 +169,8 @@ const char *strategy_name(Strategy s) {
       return "kemvo";
     case Strategy::LUNSK:
       return "lunsk";
+    case Strategy::BDD:
+      return "bdd";
   }
   return "?";
 }

@@ -36,6 +36,7 @@ pqe::Options library_options(const SolveOptions &o, Clock::time_point start) {
     lo.time_limit = std::max(1e-3, o.time_limit - std::chrono::duration<double>(Clock::now() - start).count());
   lo.jobs = o.jobs;
   lo.strategies = o.strategies;
+  lo.bdd_nodes = o.bdd_nodes;
   lo.terminate = stop_requested;
   lo.on_process = [](int pid, bool started) {
     if (started)

@@ -30,7 +30,10 @@ const char kUsage[] =
     "              clauses found so far are written, each implied by F\n"
     "  -j N        strategies running at once (default the number of cores);\n"
     "              with fewer than the strategies, they take turns\n"
-    "  -s LIST     strategies, comma-separated: bp, kemvo, lunsk (default all)\n"
+    "  -s LIST     strategies, comma-separated: bp, bdd, kemvo, lunsk\n"
+    "              (default bp,bdd,kemvo,lunsk)\n"
+    "  --bdd-nodes N  strategy bdd gives up once its diagrams need more than N\n"
+    "              nodes (default 16000000, about 20 bytes each)\n"
     "  --verify    check H before writing it and print the verdict\n"
     "  -v          progress on standard error\n"
     "  -h, --help  this text\n"
@@ -44,6 +47,8 @@ const char kUsage[] =
 // A year is more than any run needs.
 const double kMaxSeconds = 365.0 * 24 * 3600;
 const long kMaxJobs = 1024;
+// The diagram package counts its nodes in an int.
+const long long kMaxNodes = 1LL << 30;
 
 [[noreturn]] void bad_command_line(const std::string &message) {
   fprintf(stderr, "pqe-solve: %s\n\n%s", message.c_str(), kUsage);
@@ -72,6 +77,13 @@ int parse_jobs(const std::string &text) {
   return static_cast<int>(jobs);
 }
 
+int64_t parse_nodes(const std::string &text) {
+  const long long nodes = all_digits(text) && text.size() < 12 ? strtoll(text.c_str(), nullptr, 10) : 0;
+  if (nodes < 1 || nodes > kMaxNodes)
+    bad_command_line("bad node budget '" + text + "': expected 1 to " + std::to_string(kMaxNodes));
+  return nodes;
+}
+
 std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
   std::vector<pqe::Strategy> kinds;
   size_t start = 0;
@@ -80,7 +92,7 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
     const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     pqe::Strategy k;
     if (!pqe::strategy_of_name(name, k))
-      bad_command_line("unknown strategy '" + name + "' in '" + list + "': expected bp, kemvo or lunsk");
+      bad_command_line("unknown strategy '" + name + "' in '" + list + "': expected bp, bdd, kemvo or lunsk");
     if (std::find(kinds.begin(), kinds.end(), k) != kinds.end())
       bad_command_line("strategy " + name + " given twice in '" + list + "'");
     kinds.push_back(k);
@@ -96,9 +108,10 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
 
 // Codes above any character, so that an error on a long option is told
 // apart from one on a short option.
-enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt };
+enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt };
 
-const struct option kLongOptions[] = {{"help", no_argument, nullptr, kHelpOpt},
+const struct option kLongOptions[] = {{"bdd-nodes", required_argument, nullptr, kBddNodesOpt},
+                                      {"help", no_argument, nullptr, kHelpOpt},
                                       {"targets", required_argument, nullptr, kTargetsOpt},
                                       {"verify", no_argument, nullptr, kVerifyOpt},
                                       {"version", no_argument, nullptr, kVersionOpt},
@@ -131,6 +144,9 @@ SolveOptions parse_options(int argc, char **argv) {
       case kTargetsOpt:
         if (*optarg == '\0') bad_command_line("empty name given to --targets");
         o.targets = optarg;
+        break;
+      case kBddNodesOpt:
+        o.bdd_nodes = parse_nodes(optarg);
         break;
       case kVerifyOpt:
         o.verify = true;

@@ -1,5 +1,6 @@
 // The command line of pqe-solve.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ struct SolveOptions {
   std::string targets;   // --targets: a number list of target indices; "" for none
   double time_limit = 0;  // wall-clock seconds; 0: none
   int jobs = 0;           // strategies running at once; 0: the cores
-  std::vector<pqe::Strategy> strategies;  // in the order given, no repeats; empty: all
+  std::vector<pqe::Strategy> strategies;  // in the order given, no repeats; empty: the default
+  int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
   bool verify = false;
   bool verbose = false;
 };

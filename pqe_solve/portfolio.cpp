@@ -65,6 +65,7 @@ class Race {
     setup_.free = free_mask(prob);
     setup_.names = o.names;
     setup_.locate = o.locate;
+    setup_.bdd_nodes = o.bdd_nodes;
     setup_.log_bp = static_cast<bool>(o.log);
     // A thread cannot be stopped alone: bp runs in one only when it never
     // has to wait its turn.
@@ -108,7 +109,7 @@ class Race {
   RaceEnd loop(RaceResult &r) {
     for (;;) {
       for (Child &c : children_) update(c);
-      for (const Child &c : children_)
+      for (Child &c : children_)
         if (c.state == ChildState::FINISHED) return won(c, r);
       if (std::none_of(children_.begin(), children_.end(), is_live)) return RaceEnd::FAILED;
       if (o_.terminate && o_.terminate()) return RaceEnd::STOPPED;
@@ -139,22 +140,22 @@ class Race {
       if (o_.on_clause) o_.on_clause(c.clauses[delivered_]);
   }
 
-  RaceEnd won(const Child &c, RaceResult &r) {
-    if (c.kind != pqe::Strategy::BP)
+  // bp's clauses have gone out as they came; the others' go now.
+  RaceEnd won(Child &c, RaceResult &r) {
+    if (c.kind == pqe::Strategy::BP)
+      deliver(c);
+    else
       for (const CUBE &C : c.clauses)
         if (o_.on_clause) o_.on_clause(C);
     r.winner = pqe::strategy_name(c.kind);
     return RaceEnd::FINISHED;
   }
 
-  // bp may have sent its whole result without having ended yet: it counts.
+  // A helper may have sent its whole result without having ended yet: it
+  // counts.
   RaceEnd at_deadline(RaceResult &r) {
     for (Child &c : children_)
-      if (bp_result_complete(c, setup_)) {
-        deliver(c);
-        r.winner = pqe::strategy_name(c.kind);
-        return RaceEnd::FINISHED;
-      }
+      if (result_complete(c, setup_)) return won(c, r);
     return RaceEnd::LIMIT;
   }
 

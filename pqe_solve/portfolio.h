@@ -8,6 +8,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct RaceOptions {
   std::function<std::string(const char *program, std::string &why)> locate;
   // Per variable of the problem, its number in messages.
   std::vector<int> names;
+  int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
 };
 
 enum class RaceEnd { FINISHED, LIMIT, STOPPED, FAILED };

@@ -120,8 +120,23 @@ const char *helper_program(pqe::Strategy k) {
       return "kemvo";
     case pqe::Strategy::LUNSK:
       return "lunsk+";
+    case pqe::Strategy::BDD:
+      return "pqe-bdd-worker";
   }
   return "?";
+}
+
+// The strategies whose helpers send records (worker.h); the siblings write
+// a result file.
+bool streams(pqe::Strategy k) { return k == pqe::Strategy::BP || k == pqe::Strategy::BDD; }
+
+std::vector<std::string> helper_args(const Child &c, const StrategySetup &s, const std::string &program,
+                                     const std::string &dir) {
+  // A sibling runs in its directory, its root relative, since the
+  // siblings take short roots only.
+  if (!streams(c.kind)) return {program, kHelperRoot};
+  if (c.kind == pqe::Strategy::BDD && s.bdd_nodes > 0) return {program, dir, std::to_string(s.bdd_nodes)};
+  return {program, dir};
 }
 
 std::string child_dir(const StrategySetup &s, const Child &c) {
@@ -164,23 +179,20 @@ bool start_process(Child &c, const StrategySetup &s) {
   const std::string dir = child_dir(s, c);
   if (program.empty() || !write_problem_files(*s.prob, dir, c.failure)) return false;
   int fds[2] = {-1, -1};
-  const bool bp = c.kind == pqe::Strategy::BP;
-  if (bp && pipe2(fds, O_CLOEXEC) != 0) {
+  const bool records = streams(c.kind);
+  if (records && pipe2(fds, O_CLOEXEC) != 0) {
     c.failure = "cannot make a pipe: " + error_text(errno);
     return false;
   }
-  // bp is given its directory; a sibling runs in it, its root relative,
-  // since the siblings take short roots only.
-  const std::vector<std::string> args = {program, bp ? dir : kHelperRoot};
-  c.pid = spawn(args, dir, fds[1], dir + "/log", c.failure);
-  if (bp) close(fds[1]);
+  c.pid = spawn(helper_args(c, s, program, dir), dir, fds[1], dir + "/log", c.failure);
+  if (records) close(fds[1]);
   if (c.pid < 0) {
-    if (bp) close(fds[0]);
+    if (records) close(fds[0]);
     return false;
   }
   c.process_live = true;
   c.pidfd = open_pidfd(c.pid);
-  if (bp) {
+  if (records) {
     c.fd = fds[0];
     fcntl(c.fd, F_SETFL, O_NONBLOCK);
     c.records.reset(new RecordReader(s.prob->num_vars));
@@ -216,8 +228,9 @@ void judge_clauses(Child &c, size_t first, const StrategySetup &s, const char *v
   }
 }
 
-// Reads what the bp process has written so far; at the end of the stream
-// the pipe is closed. A malformed record fails the strategy.
+// Reads what the helper has written so far; at the end of the stream the
+// pipe is closed. A malformed record fails the strategy, and so does its
+// reason for giving up.
 void read_records(Child &c, const StrategySetup &s) {
   char buf[65536];
   while (c.fd >= 0 && c.failure.empty()) {
@@ -226,8 +239,10 @@ void read_records(Child &c, const StrategySetup &s) {
     if (n < 0) return;  // nothing more for now
     if (n == 0) break;
     const size_t before = c.clauses.size();
-    if (!c.records->feed(buf, static_cast<size_t>(n), c.clauses))
+    if (!c.records->feed(buf, static_cast<size_t>(n), c.clauses, c.lines))
       c.failure = "sent a malformed clause: " + c.records->why();
+    else if (!c.records->gave_up().empty())
+      c.failure = c.records->gave_up();
     else
       judge_clauses(c, before, s, "sent ");
   }
@@ -268,9 +283,8 @@ void collect_process(Child &c, int wstatus, const StrategySetup &s) {
   }
   const bool exited_ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
   if (c.failure.empty() && !exited_ok) c.failure = status_text(wstatus);
-  if (c.failure.empty() && c.kind == pqe::Strategy::BP && !c.records->ended())
-    c.failure = "ended before its last clause";
-  if (c.failure.empty() && c.kind != pqe::Strategy::BP) collect_sibling(c, s);
+  if (c.failure.empty() && streams(c.kind) && !c.records->ended()) c.failure = "ended before its last clause";
+  if (c.failure.empty() && !streams(c.kind)) collect_sibling(c, s);
   c.state = c.failure.empty() ? ChildState::FINISHED : ChildState::FAILED;
 }
 
@@ -340,8 +354,8 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
   return event;
 }
 
-bool bp_result_complete(Child &c, const StrategySetup &s) {
-  if (c.kind != pqe::Strategy::BP || !is_live(c)) return false;
+bool result_complete(Child &c, const StrategySetup &s) {
+  if (!streams(c.kind) || !is_live(c)) return false;
   update_child(c, s);
   if (c.state == ChildState::FINISHED) return true;
   return c.failure.empty() && c.records != nullptr && c.records->ended();

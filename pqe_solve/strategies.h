@@ -8,6 +8,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ struct StrategySetup {
   // The path of a helper program, or "" with why it cannot be run.
   std::function<std::string(const char *program, std::string &why)> locate;
   bool log_bp = false;   // collect bp's progress lines
+  int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
 };
 
 class BpThread;
@@ -45,11 +47,11 @@ struct Child {
   pid_t pid = -1;          // the helper process, once started
   bool process_live = false;  // started and not reaped yet
   int pidfd = -1;          // readable once the process has ended; -1 if unsupported
-  int fd = -1;             // bp: read end of the record pipe
+  int fd = -1;             // bp, bdd: read end of the record pipe
   std::unique_ptr<RecordReader> records;
   std::unique_ptr<BpThread> thread;
-  DNF clauses;             // bp: streamed so far; kemvo, lunsk: the result
-  std::vector<std::string> lines;  // bp's progress lines not passed on yet
+  DNF clauses;             // bp, bdd: streamed so far; kemvo, lunsk: the result
+  std::vector<std::string> lines;  // bp's and bdd's lines not passed on yet
   std::string failure;     // why the strategy failed
 };
 
@@ -66,9 +68,10 @@ enum class ChildEvent { NONE, CONTINUED, ENDED };
 // stopped, and has been stopped again.
 ChildEvent update_child(Child &c, const StrategySetup &s);
 
-// At the time limit: whether bp has sent its closing record, so that its
-// result is whole although its process has not ended yet.
-bool bp_result_complete(Child &c, const StrategySetup &s);
+// At the time limit: whether a streaming helper (bp, bdd) has sent its
+// closing record, so that its result is whole although its process has not
+// ended yet.
+bool result_complete(Child &c, const StrategySetup &s);
 
 // Time slices: only helper processes take turns.
 void stop_child(Child &c);

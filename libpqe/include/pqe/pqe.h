@@ -58,7 +58,7 @@ PQE_API int pqe_target_all(pqe_solver *s);
 
 /* Options of the next pqe_solve. */
 PQE_API int pqe_set_jobs(pqe_solver *s, int jobs);               /* 0: the cores */
-PQE_API int pqe_set_strategies(pqe_solver *s, const char *list); /* "bp,kemvo,lunsk"; NULL: all */
+PQE_API int pqe_set_strategies(pqe_solver *s, const char *list); /* "bp,kemvo,lunsk,bdd"; NULL: the default */
 PQE_API int pqe_set_helper_dir(pqe_solver *s, const char *dir);  /* NULL: beside the library */
 /* Called often during pqe_solve and pqe_verify, maybe from another thread;
  * a nonzero return stops it. NULL: never stopped. */

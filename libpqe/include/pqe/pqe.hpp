@@ -84,9 +84,9 @@ class PQE_API Problem {
   friend const Impl &impl_of(const Problem &);
 };
 
-enum class Strategy { BP, KEMVO, LUNSK };
+enum class Strategy { BP, KEMVO, LUNSK, BDD };
 
-// "bp", "kemvo", "lunsk".
+// "bp", "kemvo", "lunsk", "bdd".
 PQE_API const char *strategy_name(Strategy s);
 // The strategy of that name; false when there is none.
 PQE_API bool strategy_of_name(const std::string &name, Strategy &s);
@@ -114,8 +114,11 @@ struct Options {
   // Each helper process as it starts (started true) and once it is reaped:
   // for callers that manage processes (job control).
   std::function<void(int pid, bool started)> on_process;
-  // Where kemvo, lunsk+ and pqe-bp-worker are; "": beside the library.
+  // Where kemvo, lunsk+, pqe-bp-worker and pqe-bdd-worker are; "": beside
+  // the library.
   std::string helper_dir;
+  // Strategy bdd gives up once its diagrams need more nodes; 0: its default.
+  int64_t bdd_nodes = 0;
 };
 
 struct SimplifyFigures {

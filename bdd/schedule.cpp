@@ -1,0 +1,144 @@
+#include "bdd/schedule.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+// Diagram variables of f.
+std::vector<int> support_of(const bdd &f) {
+  std::vector<int> vars;
+  for (bdd s = bdd_support(f); s != bddtrue && s != bddfalse; s = bdd_high(s)) vars.push_back(bdd_var(s));
+  return vars;
+}
+
+// The parts as they are eliminated: which live part holds which variable,
+// and the order in which the quantified variables are taken.
+class Elimination {
+ public:
+  Elimination(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check)
+      : parts_(parts), check_(check), holders_(quantified.size() > 0 ? quantified.size() - 1 : 0) {
+    for (size_t v = 1; v < quantified.size(); ++v)
+      if (quantified[v]) is_quantified_.insert(static_cast<int>(v) - 1);
+    for (size_t i = 0; i < parts_.size(); ++i) add_part(i);
+    for (int var : is_quantified_) rescore(var);
+  }
+
+  void run() {
+    while (!queue_.empty()) {
+      const int var = queue_.begin()->second;
+      queue_.erase(queue_.begin());
+      score_.erase(var);
+      eliminate_variable(var);
+      check_();
+    }
+    std::vector<bdd> left;
+    for (size_t i = 0; i < parts_.size(); ++i)
+      if (live_[i]) left.push_back(parts_[i]);
+    parts_.swap(left);
+  }
+
+ private:
+  void add_part(size_t i) {
+    if (live_.size() <= i) {
+      live_.resize(i + 1, 0);
+      supports_.resize(i + 1);
+    }
+    live_[i] = 1;
+    supports_[i] = support_of(parts_[i]);
+    for (int var : supports_[i]) holders_[var].insert(i);
+  }
+
+  void drop_part(size_t i) {
+    live_[i] = 0;
+    for (int var : supports_[i]) holders_[var].erase(i);
+    supports_[i].clear();
+    parts_[i] = bddtrue;
+  }
+
+  // How many variables the conjunction for var would hold.
+  size_t width(int var) const {
+    std::set<int> vars;
+    for (size_t i : holders_[var]) vars.insert(supports_[i].begin(), supports_[i].end());
+    return vars.size();
+  }
+
+  void rescore(int var) {
+    auto old = score_.find(var);
+    if (old != score_.end()) {
+      queue_.erase({old->second, var});
+      score_.erase(old);
+    }
+    if (!is_quantified_.count(var)) return;
+    const size_t w = width(var);
+    score_[var] = w;
+    queue_.insert({w, var});
+  }
+
+  // Soundness: Exists v [A and K] = (Exists v [A]) and K when K does not
+  // hold v. The parts holding var are conjoined and var is quantified out
+  // of their conjunction, together with every other quantified variable
+  // that no other part holds.
+  void eliminate_variable(int var) {
+    std::vector<size_t> group(holders_[var].begin(), holders_[var].end());
+    std::vector<char> in_group(parts_.size(), 0);
+    for (size_t i : group) in_group[i] = 1;
+    std::set<int> touched;
+    for (size_t i : group) touched.insert(supports_[i].begin(), supports_[i].end());
+    bdd cube = bddtrue;
+    for (int v : touched)
+      if (is_quantified_.count(v) &&
+          std::all_of(holders_[v].begin(), holders_[v].end(), [&](size_t i) { return in_group[i]; }))
+        cube &= bdd_ithvar(v);
+    std::sort(group.begin(), group.end(),
+              [&](size_t a, size_t b) { return bdd_nodecount(parts_[a]) < bdd_nodecount(parts_[b]); });
+    bdd acc = bddtrue;
+    for (size_t k = 0; k + 1 < group.size(); ++k) acc &= parts_[group[k]];
+    acc = group.empty() ? bddtrue : bdd_appex(acc, parts_[group.back()], bddop_and, cube);
+    for (size_t i : group) drop_part(i);
+    for (int v : touched)
+      if (is_quantified_.count(v) && holders_[v].empty()) {
+        is_quantified_.erase(v);
+        rescore(v);
+      }
+    is_quantified_.erase(var);
+    parts_.push_back(acc);
+    add_part(parts_.size() - 1);
+    for (int v : supports_.back()) rescore(v);
+  }
+
+  std::vector<bdd> &parts_;
+  const StepCheck &check_;
+  std::set<int> is_quantified_;       // not eliminated yet
+  std::vector<std::set<size_t>> holders_;  // per variable, the live parts holding it
+  std::vector<char> live_;
+  std::vector<std::vector<int>> supports_;
+  std::map<int, size_t> score_;
+  std::set<std::pair<size_t, int>> queue_;  // (width, variable), narrowest first
+};
+
+}  // namespace
+
+bdd clause_diagram(const CUBE &C) {
+  bdd c = bddfalse;
+  for (int lit : C) c |= lit > 0 ? bdd_ithvar(lit - 1) : bdd_nithvar(-lit - 1);
+  return c;
+}
+
+void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check) {
+  Elimination e(parts, quantified, check);
+  e.run();
+}
+
+bdd conjoin(std::vector<bdd> parts, const StepCheck &check) {
+  std::sort(parts.begin(), parts.end(), [](const bdd &a, const bdd &b) { return bdd_nodecount(a) < bdd_nodecount(b); });
+  bdd acc = bddtrue;
+  for (const bdd &p : parts) {
+    acc &= p;
+    check();
+    if (acc == bddfalse) break;
+  }
+  return acc;
+}

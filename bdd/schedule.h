@@ -1,0 +1,30 @@
+// Conjunction with early quantification. The clauses start as parts, one
+// diagram each; a quantified variable is eliminated by conjoining the
+// parts that hold it and quantifying it out of the last conjunction
+// (and-exists), so no partial product carries a variable once nothing
+// else refers to it. The variable whose parts together hold the fewest
+// variables goes first, which follows a circuit from its inputs and keeps
+// the products narrow.
+//
+// Problem variable v is diagram variable v - 1 throughout.
+#pragma once
+#include <bdd.h>
+
+#include <functional>
+#include <vector>
+
+#include "formula/types.h"
+
+// Called between steps; may throw to give up.
+typedef std::function<void()> StepCheck;
+
+bdd clause_diagram(const CUBE &C);
+
+// parts: diagrams whose conjunction is some function P. Replaces them by
+// diagrams whose conjunction is Exists {v : quantified[v]} [P], none of
+// which holds a quantified variable. quantified is indexed by problem
+// variable.
+void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check);
+
+// The conjunction of the parts, smallest first.
+bdd conjoin(std::vector<bdd> parts, const StepCheck &check);

@@ -1,0 +1,85 @@
+#include "bdd/session.h"
+
+#include <bdd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::mutex package_mutex;
+std::atomic<int64_t> reorders{0}, collections{0};
+int64_t budget = 0;
+
+// The package calls this on any error; it must not return for the errors
+// that leave an operation unfinished, or the operation's result is wrong.
+void on_error(int code) {
+  if (code == BDD_NODENUM)
+    throw DiagramGaveUp("the diagram grew past its budget of " + std::to_string(budget) + " nodes");
+  if (code == BDD_MEMORY) throw DiagramGaveUp("out of memory for the diagram");
+  throw DiagramGaveUp(std::string("diagram package error: ") + bdd_errstring(code));
+}
+
+// Counting only: the package's own hooks print.
+void on_collection(int pre, bddGbcStat *) {
+  if (!pre) ++collections;
+}
+void on_resize(int, int) {}
+void on_reorder(int prestate) {
+  if (!prestate) ++reorders;
+}
+
+const int kFirstNodes = 1 << 20;
+const int kCacheRatio = 8;  // one cache entry for so many nodes
+
+}  // namespace
+
+DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
+    : max_nodes_(limits.max_nodes), reorder_(limits.reorder) {
+  if (!package_mutex.try_lock()) throw DiagramGaveUp("the diagram package is in use by another thread");
+  budget = max_nodes_;
+  reorders = 0;
+  collections = 0;
+  const int first = static_cast<int>(std::min<int64_t>(kFirstNodes, max_nodes_));
+  if (bdd_init(first, std::max(first / kCacheRatio, 1024)) < 0) {
+    package_mutex.unlock();
+    throw DiagramGaveUp("cannot set up the diagram tables");
+  }
+  bdd_error_hook(on_error);
+  bdd_gbc_hook(on_collection);
+  bdd_resize_hook(on_resize);
+  bdd_reorder_hook(on_reorder);
+  bdd_reorder_verbose(0);
+  bdd_setcacheratio(kCacheRatio);
+  bdd_setmaxincrease(static_cast<int>(std::min<int64_t>(max_nodes_, 1 << 22)));
+  bdd_setmaxnodenum(static_cast<int>(std::min<int64_t>(max_nodes_, 1 << 30)));
+  bdd_setvarnum(std::max(num_vars, 1));
+  if (reorder_) bdd_autoreorder(BDD_REORDER_SIFT);
+}
+
+DiagramSession::~DiagramSession() {
+  bdd_done();
+  package_mutex.unlock();
+}
+
+void DiagramSession::set_order(const int *order) { bdd_setvarorder(const_cast<int *>(order)); }
+
+void DiagramSession::hold_order(bool hold) {
+  if (!reorder_) return;
+  if (hold)
+    bdd_disable_reorder();
+  else
+    bdd_enable_reorder();
+}
+
+DiagramStats DiagramSession::stats() const {
+  bddStat s;
+  bdd_stats(&s);
+  DiagramStats out;
+  out.peak_nodes = s.nodenum;
+  out.produced = s.produced;
+  out.reorders = reorders;
+  out.collections = collections;
+  return out;
+}

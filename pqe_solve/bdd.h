@@ -1,0 +1,31 @@
+// Strategy bdd: decision diagrams. B = Exists X [F] and C = Exists X
+// [F \ G] are built by conjunction with early quantification; H is read
+// off an irredundant cover of the interval [!B & C, !B], so it uses the
+// freedom the targets leave instead of restating all of B.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bdd/session.h"
+#include "formula/problem.h"
+#include "pqe_solve/bp.h"
+
+struct BddOptions {
+  DiagramLimits limits;
+  size_t max_cubes = 4000000;  // cubes the cover may hold on its way
+  // The diagram statistics, a line each; none when empty.
+  std::function<void(const std::string &)> log;
+};
+
+struct BddStats {
+  DiagramStats diagram;
+  bool care_set_dropped = false;  // C took too long: H is B's
+  int64_t nodes_B = 0, nodes_C = 0;
+  int64_t clauses = 0;  // of H
+};
+
+// Solves p (validated); every clause of H goes to sink, all at the end.
+// Throws DiagramGaveUp when a limit of opts is passed.
+BddStats solve_bdd(const PqeProblem &p, const BddOptions &opts, const ClauseSink &sink);
