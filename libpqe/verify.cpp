@@ -1,6 +1,8 @@
 // pqe::verify: the result checker on the problem renumbered to the
 // variables that occur, run in a thread of its own so that the calling
 // thread can poll terminate and the clock and interrupt it, with no signal.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <minisat/mtl/XAlloc.h>
 
 #include "libpqe/problem_impl.h"
+#include "verify/diagram_check.h"
 #include "verify/verifier.h"
 
 namespace pqe {
@@ -22,6 +25,9 @@ typedef std::chrono::steady_clock Clock;
 
 // How often the calling thread looks at terminate and the clock.
 const std::chrono::milliseconds kTick(5);
+// The diagrams decide most results at once or not at all: they get this
+// long, and a third of a time limit at most, before the SAT checks.
+const double kDiagramSeconds = 10;
 // A limit beyond this is none: the deadline must fit the clock.
 const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
 
@@ -35,15 +41,22 @@ void check_result_clauses(const std::vector<Clause> &H) {
 // The checker's thread and what it shares with the calling thread.
 class Check {
  public:
-  Check(const Renumbered &rn, const DNF &H, bool log) : rn_(rn), H_(H), log_(log) {}
+  Check(const Renumbered &rn, const DNF &H, bool log, double limit) : rn_(rn), H_(H), log_(log), limit_(limit) {}
 
   void run() {
     ::Verdict v;
+    std::string by;
     try {
-      Verifier verifier(rn_.prob, H_, rn_.map.names());
-      publish(&verifier);
-      v = verifier.run([this](const std::string &line) { say(line); });
-      publish(nullptr);
+      mark_started();
+      if (!by_diagrams(v)) {
+        Verifier verifier(rn_.prob, H_, rn_.map.names());
+        publish(&verifier);
+        v = verifier.run([this](const std::string &line) { say(line); });
+        publish(nullptr);
+        by = "SAT checks";
+      } else {
+        by = "decision diagrams";
+      }
     } catch (const std::bad_alloc &) {
       v = ::Verdict{Outcome::UNKNOWN, "out of memory"};
     } catch (const Minisat::OutOfMemoryException &) {
@@ -51,6 +64,7 @@ class Check {
     }
     std::lock_guard<std::mutex> hold(mutex_);
     verdict_ = v;
+    if (v.outcome != Outcome::UNKNOWN) decided_by_ = by;
     done_ = true;
     changed_.notify_all();
   }
@@ -84,15 +98,32 @@ class Check {
   }
 
   const ::Verdict &verdict() const { return verdict_; }
+  const std::string &decided_by() const { return decided_by_; }
 
  private:
+  void mark_started() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    started_ = Clock::now();
+    has_started_ = true;
+  }
+
+  bool by_diagrams(::Verdict &v) {
+    DiagramCheckLimits limits;
+    const double seconds = limit_ > 0 ? std::min(kDiagramSeconds, limit_ / 3) : kDiagramSeconds;
+    limits.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const DiagramAnswer d = check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, interrupted_);
+    if (d.decided) {
+      v = d.verdict;
+      return true;
+    }
+    say("decision diagrams could not decide (" + d.why + "): SAT checks follow");
+    return false;
+  }
+
   void publish(Verifier *v) {
     std::lock_guard<std::mutex> hold(mutex_);
     verifier_ = v;
-    if (v == nullptr) return;
-    if (interrupted_) v->interrupt();
-    started_ = Clock::now();
-    has_started_ = true;
+    if (v != nullptr && interrupted_) v->interrupt();
   }
 
   void say(const std::string &line) {
@@ -107,8 +138,10 @@ class Check {
   const bool log_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  const double limit_;  // seconds of the checks; 0: none
   Verifier *verifier_ = nullptr;
-  bool interrupted_ = false;
+  std::atomic<bool> interrupted_{false};  // read by the diagram checks without the mutex
+  std::string decided_by_;
   bool has_started_ = false;
   Clock::time_point started_;
   std::vector<std::string> lines_;
@@ -161,7 +194,7 @@ Verification verify(const Problem &p, const std::vector<Clause> &H, const Verify
   }
   const bool limited = o.time_limit > 0 && o.time_limit < kMaxSeconds;
   const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limited ? o.time_limit : 0));
-  Check check(rn, h, static_cast<bool>(o.log));
+  Check check(rn, h, static_cast<bool>(o.log), limited ? o.time_limit : 0);
   std::thread worker([&check] { check.run(); });
   const auto log = [&o](const std::string &line) { o.log(line); };
   bool timed_out = false, stopped = false;
@@ -181,6 +214,7 @@ Verification verify(const Problem &p, const std::vector<Clause> &H, const Verify
   }
   worker.join();
   Verification out = verification_of(check.verdict());
+  out.decided_by = check.decided_by();
   if (out.verdict == Verdict::UNKNOWN && timed_out && !stopped) {
     char seconds[32];
     snprintf(seconds, sizeof seconds, "%g", o.time_limit);

@@ -57,7 +57,7 @@ pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, bool verbos
   try {
     return pqe::verify(p, r.clauses, vo);
   } catch (const std::bad_alloc &) {
-    return pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory"};
+    return pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory", ""};
   }
 }
 
@@ -74,7 +74,7 @@ int run(const SolveOptions &o, Clock::time_point start) {
   app::defer_ending_signals(true);
   const pqe::Result r = pqe::solve(p, library_options(o, start));
   const bool finished = r.status == pqe::Status::FINISHED;
-  pqe::Verification verdict{pqe::Verdict::VERIFIED, ""};
+  pqe::Verification verdict{pqe::Verdict::VERIFIED, "", ""};
   if (o.verify) verdict = check(p, r, o.verbose);
   app::defer_ending_signals(false);  // a signal received meanwhile ends the program here
 

@@ -21,6 +21,7 @@ void print_figures(FILE *to, const pqe::Result &r) {
 }
 
 void print_verdict(FILE *to, const pqe::Verification &v, bool finished) {
+  if (!v.decided_by.empty()) fprintf(to, "verify: decided by %s\n", v.decided_by.c_str());
   switch (v.verdict) {
     case pqe::Verdict::VERIFIED:
       fprintf(to, "verify: VERIFIED%s\n", finished ? "" : " (every clause implied)");

@@ -97,6 +97,7 @@ double cpu_seconds() {
 }
 
 int finish(const pqe::Verification &v) {
+  if (!v.decided_by.empty()) printf("decided by: %s\n", v.decided_by.c_str());
   printf("time: %.2f s\n", cpu_seconds());
   if (v.verdict == pqe::Verdict::VERIFIED)
     printf("VERIFIED\n");
@@ -138,7 +139,7 @@ int run(const VerifyArgs &a) {
   try {
     return finish(verify(p, H, a.seconds));
   } catch (const std::bad_alloc &) {
-    return finish(pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory"});
+    return finish(pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory", ""});
   }
 }
 

@@ -14,7 +14,7 @@ Verdict passed() { return Verdict{Outcome::VERIFIED, ""}; }
 Verifier::Verifier(const PqeProblem &p, const DNF &H, std::vector<int> names)
     : p_(p),
       H_(H),
-      names_(std::move(names)),
+      wording_(std::move(names)),
       free_(free_mask(p)),
       projection_(p.F, free_),
       f_slvr_(init_sat_solver(p.num_vars)),
@@ -29,23 +29,6 @@ Verifier::Verifier(const PqeProblem &p, const DNF &H, std::vector<int> names)
 }
 
 Verifier::~Verifier() = default;
-
-int Verifier::name_of(int lit) const {
-  if (names_.empty()) return lit;
-  return lit < 0 ? -names_[-lit] : names_[lit];
-}
-
-std::string Verifier::lits_text(const CUBE &C) const {
-  std::string s;
-  for (int lit : C) s += (s.empty() ? "" : " ") + std::to_string(name_of(lit));
-  return s;
-}
-
-std::string Verifier::clause_name(size_t i, const CUBE &C) const {
-  return "clause " + std::to_string(i + 1) + " of the result (" + lits_text(C) + " 0)";
-}
-
-std::string Verifier::assignment_text(const CUBE &y) const { return "[" + lits_text(y) + "]"; }
 
 void Verifier::interrupt() {
   stopped_ = true;
@@ -93,7 +76,7 @@ Verdict Verifier::check_free_only() {
     for (int lit : H_[i]) {
       if (is_free(lit)) continue;
       const int v = std::abs(lit);
-      return wrong(clause_name(i, H_[i]) + " holds variable " + std::to_string(name_of(v)) +
+      return wrong(wording_.clause_name(i, H_[i]) + " holds variable " + std::to_string(wording_.name_of(v)) +
                    (v > p_.num_vars ? ", which F does not have" : ", which is quantified"));
     }
   return passed();
@@ -107,10 +90,7 @@ Verdict Verifier::check_implied() {
     const bool sat = solve_with_assumps(f_slvr_.get(), assumps);
     if (stopped_) return unknown("that F implies the result");
     if (!sat) continue;
-    const std::string where = "F is satisfiable under the free assignment " +
-                              assignment_text(free_assignment(f_slvr_.get()));
-    if (H_[i].empty()) return wrong("the result holds the empty clause, but " + where);
-    return wrong(clause_name(i, H_[i]) + " is not implied by F: " + where);
+    return wrong(wording_.not_implied(i, H_[i], free_assignment(f_slvr_.get())));
   }
   return passed();
 }
@@ -133,8 +113,7 @@ Verdict Verifier::check_strong_enough() {
     const bool extends = solve_with_assumps(f_slvr_.get(), assumps);
     if (stopped_) return unknown("that the result is strong enough");
     if (!extends)
-      return wrong("the result is too weak: under the free assignment " + assignment_text(y) +
-                   " the result and F without the targets are satisfiable, but F is not");
+      return wrong(wording_.too_weak(y));
     candidates_++;
     read_models();
     exclude_extensions();

@@ -16,6 +16,7 @@
 #include "formula/problem.h"
 #include "formula/types.h"
 #include "verify/projection.h"
+#include "verify/wording.h"
 
 namespace Minisat {
 class Solver;
@@ -63,15 +64,10 @@ class Verifier {
   void exclude_extensions();
   void exclude_repairs();
   int aux_of(const CUBE &lits);
-  int name_of(int lit) const;
-  // The literals as DIMACS text without the closing 0, "1 -2".
-  std::string lits_text(const CUBE &C) const;
-  std::string clause_name(size_t i, const CUBE &C) const;
-  std::string assignment_text(const CUBE &y) const;
 
   const PqeProblem &p_;
   const DNF &H_;
-  const std::vector<int> names_;
+  const Wording wording_;
   std::vector<char> free_;
   const Projection projection_;
   // F' of projection_ (same projection on Y as F): asked whether F implies a clause and whether a candidate

@@ -166,6 +166,8 @@ struct VerifyOptions {
 struct Verification {
   Verdict verdict = Verdict::UNKNOWN;
   std::string reason;  // WRONG, UNKNOWN: why
+  // VERIFIED, WRONG: what decided, "decision diagrams" or "SAT checks".
+  std::string decided_by;
 };
 
 // Decides whether H solves p. Throws InputError on a literal 0 in H.

@@ -1,0 +1,80 @@
+#include "verify/diagram_check.h"
+
+#include <cstdlib>
+
+#include "bdd/project.h"
+#include "verify/wording.h"
+
+namespace {
+
+struct Undecided {
+  std::string why;
+};
+
+// A free assignment in f (not false), every free variable given.
+CUBE witness(const bdd &f, const PqeProblem &p) {
+  bdd set = bddtrue;
+  for (int v : p.free_vars) set &= bdd_ithvar(v - 1);
+  bdd point = bdd_satoneset(f, set, bddfalse);
+  CUBE y;
+  for (int v : p.free_vars) y.push_back(bdd_restrict(point, bdd_ithvar(v - 1)) == bddfalse ? -v : v);
+  return y;
+}
+
+// B => H, clause by clause: the first clause h with B & !h satisfiable.
+Verdict check_implied(const bdd &B, const PqeProblem &p, const DNF &H, const Wording &w, const StepCheck &check) {
+  for (size_t i = 0; i < H.size(); ++i) {
+    const bdd bad = B & !clause_diagram(H[i]);
+    check();
+    if (bad != bddfalse) return Verdict{Outcome::WRONG, w.not_implied(i, H[i], witness(bad, p))};
+  }
+  return Verdict{Outcome::VERIFIED, ""};
+}
+
+Verdict decide(const PqeProblem &p, const DNF &H, const Wording &w, const StepCheck &check) {
+  const std::vector<char> free = free_mask(p);
+  const bdd B = project(p, free, true, check);
+  const Verdict implied = check_implied(B, p, H, w, check);
+  if (implied.outcome != Outcome::VERIFIED) return implied;
+  const bdd C = p.targets.empty() ? B : project(p, free, false, check);
+  const bdd bad = conjunction(H, check) & C & !B;
+  if (bad != bddfalse) return Verdict{Outcome::WRONG, w.too_weak(witness(bad, p))};
+  return Verdict{Outcome::VERIFIED, ""};
+}
+
+bool over_free_only(const PqeProblem &p, const DNF &H) {
+  const std::vector<char> free = free_mask(p);
+  for (const CUBE &C : H)
+    for (int lit : C)
+      if (std::abs(lit) > p.num_vars || !free[std::abs(lit)]) return false;
+  return true;
+}
+
+}  // namespace
+
+DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::vector<int> &names,
+                                const DiagramCheckLimits &limits, const std::atomic<bool> &stop) {
+  DiagramAnswer out;
+  // The SAT checks word that failure; the diagrams have no variable for it.
+  if (!over_free_only(p, H)) {
+    out.why = "the result holds a variable that is not free";
+    return out;
+  }
+  const StepCheck check = [&] {
+    if (stop) throw Undecided{"stopped"};
+    if (std::chrono::steady_clock::now() > limits.deadline) throw Undecided{"their time was up"};
+  };
+  try {
+    DiagramLimits dl;
+    dl.max_nodes = limits.max_nodes;
+    DiagramSession session(p.num_vars, dl);
+    place_order(p, session);
+    out.verdict = decide(p, H, Wording(names), check);
+    out.decided = true;
+  } catch (const Undecided &u) {
+    out.why = u.why;
+  } catch (const DiagramGaveUp &e) {
+    out.why = e.what();
+  }
+  return out;
+}

@@ -1,0 +1,29 @@
+// How the checks word a wrong result, in the caller's variable numbers:
+// the SAT checks and the diagram checks say the same things the same way.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "formula/types.h"
+
+class Wording {
+ public:
+  // names: per variable, the number messages give it; empty: its own.
+  explicit Wording(std::vector<int> names) : names_(std::move(names)) {}
+
+  int name_of(int lit) const;
+  // Clause i of H is not implied by F: y, a free assignment, extends to a
+  // model of F that falsifies it.
+  std::string not_implied(size_t i, const CUBE &C, const CUBE &y) const;
+  // H and F \ G hold under y, a free assignment, and F cannot.
+  std::string too_weak(const CUBE &y) const;
+  std::string clause_name(size_t i, const CUBE &C) const;
+
+ private:
+  // The literals as DIMACS text without the closing 0, "1 -2".
+  std::string lits_text(const CUBE &C) const;
+  std::string assignment_text(const CUBE &y) const;
+
+  const std::vector<int> names_;
+};
