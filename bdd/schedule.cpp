@@ -3,15 +3,28 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace {
 
-// Diagram variables of f.
+// Diagram variables of f, by a walk over its nodes. Not the package's own
+// support function: it keeps a buffer across sessions and reads it after
+// the package has freed it when a later session has no more variables.
+// The walk only reads nodes, so no collection can move them meanwhile.
 std::vector<int> support_of(const bdd &f) {
-  std::vector<int> vars;
-  for (bdd s = bdd_support(f); s != bddtrue && s != bddfalse; s = bdd_high(s)) vars.push_back(bdd_var(s));
-  return vars;
+  std::unordered_set<BDD> seen;
+  std::vector<BDD> stack = {f.id()};
+  std::set<int> vars;
+  while (!stack.empty()) {
+    const BDD n = stack.back();
+    stack.pop_back();
+    if (n == bddfalse.id() || n == bddtrue.id() || !seen.insert(n).second) continue;
+    vars.insert(bdd_var(n));
+    stack.push_back(bdd_low(n));
+    stack.push_back(bdd_high(n));
+  }
+  return std::vector<int>(vars.begin(), vars.end());
 }
 
 // The parts as they are eliminated: which live part holds which variable,

@@ -35,9 +35,10 @@ install(FILES ${CMAKE_BINARY_DIR}/pqeConfig.cmake ${CMAKE_BINARY_DIR}/pqeConfigV
         DESTINATION ${PQE_CMAKE_DIR})
 
 # pkg-config: the prefix relative to the .pc file; a static link also
-# needs the SAT solvers' libraries and the C++ runtime (for C programs).
+# needs the SAT solvers' and the diagram package's libraries and the C++
+# runtime (for C programs).
 file(RELATIVE_PATH PQE_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" PQE_PC_TO_PREFIX "${PQE_PC_TO_PREFIX}")
-set(PQE_PC_LIBS_PRIVATE "-lcadical -lminisat -lstdc++ -lm -pthread -ldl")
+set(PQE_PC_LIBS_PRIVATE "-lcadical -lminisat -lbdd -lstdc++ -lm -pthread -ldl")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pqe.pc.in ${CMAKE_BINARY_DIR}/pqe.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/pqe.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

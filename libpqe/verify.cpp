@@ -107,11 +107,15 @@ class Check {
     has_started_ = true;
   }
 
+  // Without targets only the clauses' implication is left to check, which
+  // the SAT checks do at once.
   bool by_diagrams(::Verdict &v) {
+    if (rn_.prob.targets.empty()) return false;
     DiagramCheckLimits limits;
     const double seconds = limit_ > 0 ? std::min(kDiagramSeconds, limit_ / 3) : kDiagramSeconds;
     limits.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const DiagramAnswer d = check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, interrupted_);
+    const DiagramAnswer d = check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, interrupted_,
+                                              [this](const std::string &line) { say(line); });
     if (d.decided) {
       v = d.verdict;
       return true;

@@ -31,14 +31,19 @@ Verdict check_implied(const bdd &B, const PqeProblem &p, const DNF &H, const Wor
   return Verdict{Outcome::VERIFIED, ""};
 }
 
-Verdict decide(const PqeProblem &p, const DNF &H, const Wording &w, const StepCheck &check) {
+// The stages of the SAT checks, in their order, with their lines; the
+// first (free variables only) has passed already.
+Verdict decide(const PqeProblem &p, const DNF &H, const Wording &w, const StepCheck &check, const ReportLine &say) {
   const std::vector<char> free = free_mask(p);
   const bdd B = project(p, free, true, check);
   const Verdict implied = check_implied(B, p, H, w, check);
   if (implied.outcome != Outcome::VERIFIED) return implied;
+  say(Wording::passed_implied(H.size()));
   const bdd C = p.targets.empty() ? B : project(p, free, false, check);
   const bdd bad = conjunction(H, check) & C & !B;
   if (bad != bddfalse) return Verdict{Outcome::WRONG, w.too_weak(witness(bad, p))};
+  say(Wording::passed_strong("decision diagrams: B " + std::to_string(bdd_nodecount(B)) + " nodes, C " +
+                             std::to_string(bdd_nodecount(C)) + " nodes"));
   return Verdict{Outcome::VERIFIED, ""};
 }
 
@@ -53,8 +58,12 @@ bool over_free_only(const PqeProblem &p, const DNF &H) {
 }  // namespace
 
 DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::vector<int> &names,
-                                const DiagramCheckLimits &limits, const std::atomic<bool> &stop) {
+                                const DiagramCheckLimits &limits, const std::atomic<bool> &stop,
+                                const ReportLine &report) {
   DiagramAnswer out;
+  // Passed only once decided: else the SAT checks say them.
+  std::vector<std::string> lines;
+  const ReportLine say = [&](const std::string &line) { lines.push_back(line); };
   // The SAT checks word that failure; the diagrams have no variable for it.
   if (!over_free_only(p, H)) {
     out.why = "the result holds a variable that is not free";
@@ -69,8 +78,11 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
     dl.max_nodes = limits.max_nodes;
     DiagramSession session(p.num_vars, dl);
     place_order(p, session);
-    out.verdict = decide(p, H, Wording(names), check);
+    say(Wording::passed_free_only());
+    out.verdict = decide(p, H, Wording(names), check, say);
     out.decided = true;
+    for (const std::string &line : lines)
+      if (report) report(line);
   } catch (const Undecided &u) {
     out.why = u.why;
   } catch (const DiagramGaveUp &e) {

@@ -25,6 +25,7 @@ struct DiagramAnswer {
 };
 
 // p validated; names as for Verifier; stop set from another thread ends
-// the checks soon, undecided.
+// the checks soon, undecided. report gets a line per passed stage.
 DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::vector<int> &names,
-                                const DiagramCheckLimits &limits, const std::atomic<bool> &stop);
+                                const DiagramCheckLimits &limits, const std::atomic<bool> &stop,
+                                const ReportLine &report);

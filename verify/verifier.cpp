@@ -45,14 +45,13 @@ Verdict Verifier::run(const ReportLine &report) {
       " clauses left");
   Verdict v = check_free_only();
   if (v.outcome != Outcome::VERIFIED) return v;
-  say("result over free variables only: yes");
+  say(Wording::passed_free_only());
   v = check_implied();
   if (v.outcome != Outcome::VERIFIED) return v;
-  say("F implies each result clause: yes (" + std::to_string(H_.size()) + " clauses)");
+  say(Wording::passed_implied(H_.size()));
   v = check_strong_enough();
   if (v.outcome != Outcome::VERIFIED) return v;
-  say("result and F without the targets imply F: yes (" + std::to_string(candidates_) +
-      " candidate assignments refuted)");
+  say(Wording::passed_strong(std::to_string(candidates_) + " candidate assignments refuted"));
   return v;
 }
 

@@ -20,6 +20,15 @@ class Wording {
   std::string too_weak(const CUBE &y) const;
   std::string clause_name(size_t i, const CUBE &C) const;
 
+  // The report line of each passed stage; detail says how it was decided.
+  static std::string passed_free_only() { return "result over free variables only: yes"; }
+  static std::string passed_implied(size_t clauses) {
+    return "F implies each result clause: yes (" + std::to_string(clauses) + " clauses)";
+  }
+  static std::string passed_strong(const std::string &detail) {
+    return "result and F without the targets imply F: yes (" + detail + ")";
+  }
+
  private:
   // The literals as DIMACS text without the closing 0, "1 -2".
   std::string lits_text(const CUBE &C) const;

@@ -23,7 +23,7 @@ using pqe_check::Cnf;
 using test_support::contains;
 
 // A long solve: none of the strategies finishes it within a minute.
-const std::string kLongProblem = BENCH_DIR "/equiv/mul8";
+const std::string kLongProblem = BENCH_DIR "/hwmcc-pg/brp_k5";
 
 struct Handle {
   pqe_solver *s = pqe_init();

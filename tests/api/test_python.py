@@ -19,7 +19,7 @@ import pqe
 
 API_CASES = os.environ["PQE_API_CASES"]
 # A long solve: none of the strategies finishes it within a minute.
-LONG_PROBLEM = Path(__file__).resolve().parents[2] / "bench/instances/equiv/mul8"
+LONG_PROBLEM = Path(__file__).resolve().parents[2] / "bench/instances/hwmcc-pg/brp_k5"
 
 
 def load_cases():

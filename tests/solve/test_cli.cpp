@@ -244,9 +244,9 @@ TEST_F(SolveCli, AClosedStandardStreamCostsNothing) {
 }
 
 // The temporary result file is made before the problem is even read, so a
-// run that no strategy finishes in minutes ends at once.
+// run that no strategy finishes in half a minute ends at once.
 TEST_F(SolveCli, AnUnwritableResultIsFoundBeforeAnyWork) {
-  copy_problem(solve_test::bench_instance("equiv/add16"));
+  copy_problem(solve_test::bench_instance("hwmcc-pg/brp_k5"));
   test_support::write_file(dir / "plain", "");
   fs::create_directory(dir / "folder");
   for (const std::string target : {"missing/h.cnf", "/proc/h.cnf", "plain/h.cnf", "folder"}) {

@@ -179,17 +179,17 @@ TEST_F(Race, TimeSlicesLetAFastStrategyWinBehindASlowOne) {
 
 TEST_F(Race, TimeLimitWritesImpliedClausesAndLeavesNothingBehind) {
   // No strategy finishes this one in a second.
-  copy_problem(solve_test::bench_instance("equiv/add16"));
-  // Three strategies on two slots or one take turns: each starts once.
+  copy_problem(solve_test::bench_instance("hwmcc-pg/brp_k5"));
+  // Four strategies on two slots or one take turns: each starts once.
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"f", "-t", "1.5", "-j", "2", "-v"}, {"f", "-t", "1", "-j", "1", "-v", "--verify"},
         {"f", "-t", "0.5", "-s", "bp", "-v"}}) {
     const std::string label = test_support::options_label(args);
     const Watched w = run_watched(args);
     EXPECT_EQ(w.outcome.status, 1) << label << w.outcome.out << w.outcome.err;
-    for (const char *s : {"bp", "kemvo", "lunsk"})
+    for (const char *s : {"bp", "bdd", "kemvo", "lunsk"})
       EXPECT_LE(count_of(w.outcome.err, std::string(s) + " started"), 1u) << label << w.outcome.err;
-    EXPECT_LE(w.children.size(), 3u + kLeakCheckTracers) << label;
+    EXPECT_LE(w.children.size(), 4u + kLeakCheckTracers) << label;
     EXPECT_TRUE(contains(w.outcome.out, "winner: none (the time limit was reached)\n")) << label << w.outcome.out;
     EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << label;
     if (args.back() == "--verify") {
@@ -345,7 +345,7 @@ TEST_F(Race, SignalWhileASiblingsProblemIsWrittenLeavesNothingBehind) {
 // Ctrl-Z and fg: the helpers stop with the program, and once it goes on the
 // time slices hold again: at most one of the three runs at a time.
 TEST_F(Race, JobControlStopsEveryHelperAndKeepsTheTimeSlices) {
-  copy_problem(solve_test::bench_instance("equiv/add16"));
+  copy_problem(solve_test::bench_instance("hwmcc-pg/brp_k5"));
   solve_test::PipedIo io;
   io.own_group = true;
   std::string trouble;
