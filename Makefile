@@ -4,6 +4,11 @@ SAN_BUILD  ?= build-san
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/small
 PREFIX     ?= /usr/local
+# The programs kemvo and lunsk+, pqe-solve and its helper: what `make run` needs.
+PROGRAMS   := kemvo lunsk_plus pqe_solve pqe_bp_worker
+
+# Sub-makes (CMake's among them) print no directory-change lines.
+MAKEFLAGS  += --no-print-directory
 
 .PHONY: all deps build build-san run test bench fuzz soak clean install uninstall package
 
@@ -12,16 +17,24 @@ all: build
 deps:
 	@./tools/install-deps.sh
 
+configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(configure)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-san: deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQE_SANITIZE=ON >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
-run: build
-	@./tools/run-example.sh $(BUILD) $(EXAMPLE)
+# The programs only, quietly: the progress lines go, the compiler's
+# messages (on standard error) stay. VERBOSE=1 shows kemvo's and lunsk+'s
+# statistics whole.
+run: deps
+	@echo "== building the programs in $(BUILD)/"
+	@$(configure)
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) >/dev/null
+	@VERBOSE=$(VERBOSE) ./tools/run-example.sh $(BUILD) $(EXAMPLE)
 
 test: build build-san
 	@echo "== tests on the optimized build =="

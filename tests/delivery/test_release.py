@@ -63,19 +63,24 @@ def option_paragraphs(page_text):
     return [(p.split("\n", 1)[0], p.split("\n", 1)[1]) for p in parts]
 
 
-def usage_options(program):
-    """The options a program's own usage text names."""
+def usage_text(program):
+    """A program's usage text; None when it has none yet."""
     argv = [str(BUILD / program)] + ([] if program in ("kemvo", "lunsk+") else ["--help"])
     done = run(argv)
-    if done.returncode != 0:
+    return done.stdout if done.returncode == 0 else None
+
+
+def usage_options(program):
+    """The options a program's own usage text names."""
+    text = usage_text(program)
+    if text is None:
         return None
-    text = done.stdout
     if program in ("kemvo", "lunsk+"):
         # Option letters stand quoted: 'd', 'pb', 'g' gcnt rng.
         return set(re.findall(r"'([A-Za-z]{1,2})'", text))
-    if program == "pqe-verify":
-        return {"t"} if "t<seconds>" in text else set()
-    return set(re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)", text))
+    dashed = set(re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)", text))
+    # pqe-verify's time limit is a letter with its value: t<seconds>.
+    return dashed | ({"t"} if program == "pqe-verify" and "t<seconds>" in text else set())
 
 
 # The options each page must describe whatever the usage text says; pqe-solve's
@@ -141,6 +146,135 @@ class ManualPageTest(unittest.TestCase):
                     continue
                 with self.subTest(page=name, option=tag):
                     self.assertIn("Default", body)
+
+
+# ------------------------------------------------- pqe-solve's page and README
+
+FONT_MACROS = (".B", ".I", ".BR", ".IR", ".BI", ".RB", ".RI", ".IB")
+ESCAPES = {"\\-": "-", "\\&": "", "\\(te": "\u2203", "\\(AN": "\u2227"}
+
+
+def roff_text(source):
+    """Roff source as the plain text it sets: the arguments of the
+    alternating font macros joined, of .B and .I spaced, other requests
+    dropped, font changes removed."""
+    words = []
+    for line in source.splitlines():
+        macro, _, rest = line.partition(" ")
+        if not line.startswith("."):
+            words.append(line)
+        elif macro in FONT_MACROS:
+            args = [a.strip('"') for a in re.findall(r'"[^"]*"|\S+', rest)]
+            words.append((" " if macro in (".B", ".I") else "").join(args))
+    text = re.sub(r"\\f[BIRP]", "", " ".join(words))
+    for escape, plain in ESCAPES.items():
+        text = text.replace(escape, plain)
+    return " ".join(text.split())
+
+
+def page_section(page_text, title):
+    return re.search(r"^\.SH %s\n(.*?)^\.SH " % re.escape(title), page_text, re.S | re.M).group(1)
+
+
+def readme_section(title):
+    text = (SOURCE / "README.md").read_text()
+    return re.search(r"^## %s\n(.*?)(?=^## )" % re.escape(title), text, re.S | re.M).group(1)
+
+
+def table_rows(section, header):
+    """The rows (lists of cells) of the Markdown table whose first heading is
+    header."""
+    lines = section.splitlines()
+    start = lines.index(next(line for line in lines if line.startswith("| %s |" % header)))
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip() for cell in re.split(r"(?<!\\)\|", line)[1:-1]])
+    return rows
+
+
+def plain(markdown):
+    return " ".join(markdown.replace("`", "").split())
+
+
+def without_period(text):
+    return text[:-1] if text.endswith(".") else text
+
+
+def dashed_options(text):
+    return frozenset(re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)", text))
+
+
+def page_defaults(page_text):
+    """Each option paragraph of the page: its options and the text of its
+    Default sentence (None without one)."""
+    defaults = {}
+    for tag, body in option_paragraphs(page_text):
+        found = re.search(r"Default: (.*)$", roff_text(body))
+        defaults[frozenset(option_tags(".SH OPTIONS\n.TP\n%s\n.SH X" % tag))] = (
+            without_period(found.group(1)) if found else None)
+    return defaults
+
+
+def readme_defaults(section):
+    """Each row of the README's option table: its options and its default
+    (None when the cell is empty)."""
+    return {dashed_options(option): without_period(plain(default)) or None
+            for option, _, default in table_rows(section, "option")}
+
+
+def strategy_accepted(word):
+    """Whether pqe-solve takes word as a strategy: -s is read before --help,
+    which then ends the run at once with status 0."""
+    return run([str(BUILD / "pqe-solve"), "-s", word, "--help"]).returncode == 0
+
+
+class PqeSolveReadmeTest(unittest.TestCase):
+    """pqe-solve's usage text, manual page and README section name the same
+    options, defaults, strategies and exit statuses; every set compared is
+    read from those texts."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.page = (PAGES / "pqe-solve.1").read_text()
+        cls.readme = readme_section("pqe-solve")
+        cls.usage = usage_text("pqe-solve")
+
+    def test_same_options_and_defaults(self):
+        from_page = page_defaults(self.page)
+        from_readme = readme_defaults(self.readme)
+        self.assertEqual(set().union(*from_page), usage_options("pqe-solve"))
+        self.assertEqual(set(from_readme), set(from_page))
+        for options, default in from_page.items():
+            with self.subTest(options=sorted(options)):
+                self.assertEqual(from_readme[options], default)
+
+    def test_same_strategies(self):
+        self.assertFalse(strategy_accepted("nonesuch"))
+        description = page_section(self.page, "DESCRIPTION")
+        in_page = set(re.findall(r"^\.TP\n\.B (\S+)$", description, re.M))
+        in_readme = set()
+        for bullet in re.findall(r"^- (`.*?):", self.readme, re.M):
+            in_readme |= set(re.findall(r"`([^`]+)`", bullet))
+        candidates = set(re.findall(r"\b[a-z]+\b", self.usage)) | in_page | in_readme
+        strategies = {word for word in candidates if strategy_accepted(word)}
+        self.assertTrue(strategies)
+        self.assertEqual(in_page, strategies)
+        self.assertEqual(in_readme, strategies)
+        page_s = next(body for tag, body in option_paragraphs(self.page) if "\\-s" in tag)
+        self.assertLessEqual(strategies, set(re.findall(r"\\fB(\w+)\\fR", page_s)))
+        readme_s = next(row[1] for row in table_rows(self.readme, "option") if "-s" in dashed_options(row[0]))
+        self.assertLessEqual(strategies, set(re.findall(r"`(\w+)`", readme_s)))
+
+    def test_same_exit_statuses(self):
+        in_page = set(re.findall(r"^\.TP\n\.B (.+)$", page_section(self.page, "EXIT STATUS"), re.M))
+        in_readme = {row[0] for row in table_rows(self.readme, "exit status")}
+        self.assertEqual(in_readme, in_page)
+        closing = self.usage.split("Exit status:", 1)[1]
+        in_usage = set(re.findall(r"(?:^|[:,;]\s+)(\d+) (?=[a-z-])", closing, re.M))
+        self.assertTrue(in_usage)
+        self.assertLessEqual(in_usage, in_page)
 
 
 # ----------------------------------------------------------- installed tree
