@@ -4,8 +4,8 @@ SAN_BUILD  ?= build-san
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE    ?= examples/small
 PREFIX     ?= /usr/local
-# The programs kemvo and lunsk+, pqe-solve and its helper: what `make run` needs.
-PROGRAMS   := kemvo lunsk_plus pqe_solve pqe_bp_worker
+# The programs kemvo and lunsk+, pqe-solve and its helpers: what `make run` needs.
+PROGRAMS   := kemvo lunsk_plus pqe_solve pqe_bp_worker pqe_bdd_worker
 
 # Sub-makes (CMake's among them) print no directory-change lines.
 MAKEFLAGS  += --no-print-directory

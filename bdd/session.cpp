@@ -9,6 +9,7 @@
 namespace {
 
 std::mutex package_mutex;
+bool broken = false;  // under package_mutex
 std::atomic<int64_t> reorders{0}, collections{0};
 int64_t budget = 0;
 
@@ -31,18 +32,33 @@ void on_reorder(int prestate) {
 }
 
 const int kFirstNodes = 1 << 20;
+// The package cannot work with tables much smaller; its counts are ints.
+const int kLeastNodes = 1024;
+const int64_t kMostNodes = 1 << 30;
+const int kMostIncrease = 1 << 22;
 const int kCacheRatio = 8;  // one cache entry for so many nodes
+
+// The first table holds every variable's two nodes and some room, so that
+// setting the variables up cannot pass the budget.
+int64_t first_nodes(int num_vars, int64_t max_nodes) {
+  return std::max<int64_t>(std::min<int64_t>(kFirstNodes, max_nodes), 2 * static_cast<int64_t>(num_vars) + kLeastNodes);
+}
 
 }  // namespace
 
 DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
-    : max_nodes_(limits.max_nodes), reorder_(limits.reorder) {
+    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, limits.max_nodes)), kMostNodes)),
+      reorder_(limits.reorder) {
   if (!package_mutex.try_lock()) throw DiagramGaveUp("the diagram package is in use by another thread");
+  if (broken) {
+    package_mutex.unlock();
+    throw DiagramGaveUp("the diagram package failed to set up earlier in this process");
+  }
   budget = max_nodes_;
   reorders = 0;
   collections = 0;
-  const int first = static_cast<int>(std::min<int64_t>(kFirstNodes, max_nodes_));
-  if (bdd_init(first, std::max(first / kCacheRatio, 1024)) < 0) {
+  const int first = static_cast<int>(std::min(first_nodes(num_vars, max_nodes_), max_nodes_));
+  if (bdd_init(first, std::max(first / kCacheRatio, kLeastNodes)) < 0) {
     package_mutex.unlock();
     throw DiagramGaveUp("cannot set up the diagram tables");
   }
@@ -51,10 +67,23 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
   bdd_resize_hook(on_resize);
   bdd_reorder_hook(on_reorder);
   bdd_reorder_verbose(0);
-  bdd_setcacheratio(kCacheRatio);
-  bdd_setmaxincrease(static_cast<int>(std::min<int64_t>(max_nodes_, 1 << 22)));
-  bdd_setmaxnodenum(static_cast<int>(std::min<int64_t>(max_nodes_, 1 << 30)));
-  bdd_setvarnum(std::max(num_vars, 1));
+  try {
+    bdd_setcacheratio(kCacheRatio);
+    bdd_setmaxincrease(static_cast<int>(std::min<int64_t>(max_nodes_, kMostIncrease)));
+    // The package rounds its table up to a prime, and refuses a budget
+    // that is not above the table it has.
+    max_nodes_ = std::max<int64_t>(max_nodes_, bdd_getallocnum() + 1);
+    budget = max_nodes_;
+    bdd_setmaxnodenum(static_cast<int>(max_nodes_));
+    bdd_setvarnum(std::max(num_vars, 1));  // two nodes a variable: may pass the budget
+  } catch (...) {
+    // Only an allocation can fail here, in the middle of the package's own
+    // set-up: its tables may hold pointers it has freed, so the package is
+    // never shut down or used again.
+    broken = true;
+    package_mutex.unlock();
+    throw;
+  }
   if (reorder_) bdd_autoreorder(BDD_REORDER_SIFT);
 }
 

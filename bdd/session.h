@@ -16,7 +16,8 @@ struct DiagramGaveUp : std::runtime_error {
 };
 
 struct DiagramLimits {
-  int64_t max_nodes = 16000000;  // about 20 bytes each, caches extra
+  // About 20 bytes each, caches extra; at least 1,024 are taken.
+  int64_t max_nodes = 16000000;
   bool reorder = true;           // sifting when the table grows
 };
 
@@ -44,6 +45,6 @@ class DiagramSession {
   int64_t max_nodes() const { return max_nodes_; }
 
  private:
-  const int64_t max_nodes_;
+  int64_t max_nodes_;
   bool reorder_;
 };

@@ -41,14 +41,18 @@ void check_result_clauses(const std::vector<Clause> &H) {
 // The checker's thread and what it shares with the calling thread.
 class Check {
  public:
-  Check(const Renumbered &rn, const DNF &H, bool log, double limit) : rn_(rn), H_(H), log_(log), limit_(limit) {}
+  Check(const Renumbered &rn, const DNF &H, bool log, double limit, VerifyMethod method)
+      : rn_(rn), H_(H), log_(log), limit_(limit), method_(method) {}
 
   void run() {
     ::Verdict v;
     std::string by;
     try {
       mark_started();
-      if (!by_diagrams(v)) {
+      if (method_ == VerifyMethod::DIAGRAMS) {
+        v = only_by_diagrams();
+        by = "decision diagrams";
+      } else if (method_ == VerifyMethod::SAT || !by_diagrams(v)) {
         Verifier verifier(rn_.prob, H_, rn_.map.names());
         publish(&verifier);
         v = verifier.run([this](const std::string &line) { say(line); });
@@ -107,15 +111,26 @@ class Check {
     has_started_ = true;
   }
 
+  DiagramAnswer diagrams(double seconds) {
+    DiagramCheckLimits limits;
+    limits.deadline = seconds > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds))
+                                  : Clock::time_point::max();
+    return check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, interrupted_,
+                             [this](const std::string &line) { say(line); });
+  }
+
+  // The whole time limit; the caller's clock ends the checks.
+  ::Verdict only_by_diagrams() {
+    const DiagramAnswer d = diagrams(0);
+    return d.decided ? d.verdict : ::Verdict{Outcome::UNKNOWN, "the decision diagrams could not decide: " + d.why};
+  }
+
   // Without targets only the clauses' implication is left to check, which
   // the SAT checks do at once.
   bool by_diagrams(::Verdict &v) {
     if (rn_.prob.targets.empty()) return false;
-    DiagramCheckLimits limits;
-    const double seconds = limit_ > 0 ? std::min(kDiagramSeconds, limit_ / 3) : kDiagramSeconds;
-    limits.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const DiagramAnswer d = check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, interrupted_,
-                                              [this](const std::string &line) { say(line); });
+    const DiagramAnswer d = diagrams(limit_ > 0 ? std::min(kDiagramSeconds, limit_ / 3) : kDiagramSeconds);
     if (d.decided) {
       v = d.verdict;
       return true;
@@ -143,6 +158,7 @@ class Check {
   std::mutex mutex_;
   std::condition_variable changed_;
   const double limit_;  // seconds of the checks; 0: none
+  const VerifyMethod method_;
   Verifier *verifier_ = nullptr;
   std::atomic<bool> interrupted_{false};  // read by the diagram checks without the mutex
   std::string decided_by_;
@@ -198,7 +214,7 @@ Verification verify(const Problem &p, const std::vector<Clause> &H, const Verify
   }
   const bool limited = o.time_limit > 0 && o.time_limit < kMaxSeconds;
   const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limited ? o.time_limit : 0));
-  Check check(rn, h, static_cast<bool>(o.log), limited ? o.time_limit : 0);
+  Check check(rn, h, static_cast<bool>(o.log), limited ? o.time_limit : 0, o.method);
   std::thread worker([&check] { check.run(); });
   const auto log = [&o](const std::string &line) { o.log(line); };
   bool timed_out = false, stopped = false;

@@ -32,6 +32,10 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 // C within its time, or true. Thrown from between two diagram operations,
 // TimeUp leaves the session whole.
 bdd care_set(const PqeProblem &p, const std::vector<char> &free, double seconds, BddStats &stats) {
+  if (seconds <= 0) {
+    stats.care_set_dropped = true;
+    return bddtrue;
+  }
   const Clock::time_point start = Clock::now();
   try {
     return project(p, free, false, [&] {
@@ -65,12 +69,12 @@ BddStats solve_bdd(const PqeProblem &p, const BddOptions &opts, const ClauseSink
     place_order(p, session);
     const Clock::time_point start = Clock::now();
     const bdd B = project(p, free, true, none);
-    const double time_for_c = std::max(kLeastTimeForC, kTimeForC * seconds_since(start));
+    const double time_for_c = opts.use_care_set ? std::max(kLeastTimeForC, kTimeForC * seconds_since(start)) : 0;
     const bdd C = care_set(p, free, time_for_c, stats);
     stats.nodes_B = bdd_nodecount(B);
     stats.nodes_C = bdd_nodecount(C);
     say(opts, "B " + std::to_string(stats.nodes_B) + " nodes, C " +
-                  (stats.care_set_dropped ? "left out (too dear)" : std::to_string(stats.nodes_C) + " nodes"));
+                  (stats.care_set_dropped ? "left out" : std::to_string(stats.nodes_C) + " nodes"));
     session.hold_order(true);
     H = interval_cover((!B) & C, !B, opts.max_cubes, none);
     stats.diagram = session.stats();

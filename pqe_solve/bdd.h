@@ -15,13 +15,15 @@
 struct BddOptions {
   DiagramLimits limits;
   size_t max_cubes = 4000000;  // cubes the cover may hold on its way
+  // False: C is not built and H is all of Exists X [F] (still correct).
+  bool use_care_set = true;
   // The diagram statistics, a line each; none when empty.
   std::function<void(const std::string &)> log;
 };
 
 struct BddStats {
   DiagramStats diagram;
-  bool care_set_dropped = false;  // C took too long: H is B's
+  bool care_set_dropped = false;  // C not built (too dear, or not asked for): H is B's
   int64_t nodes_B = 0, nodes_C = 0;
   int64_t clauses = 0;  // of H
 };

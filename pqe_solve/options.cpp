@@ -33,7 +33,7 @@ const char kUsage[] =
     "  -s LIST     strategies, comma-separated: bp, bdd, kemvo, lunsk\n"
     "              (default bp,bdd,kemvo,lunsk)\n"
     "  --bdd-nodes N  strategy bdd gives up once its diagrams need more than N\n"
-    "              nodes (default 16000000, about 20 bytes each)\n"
+    "              nodes, at least 1024 (default 16000000, about 20 bytes each)\n"
     "  --verify    check H before writing it and print the verdict\n"
     "  -v          progress on standard error\n"
     "  -h, --help  this text\n"

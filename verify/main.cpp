@@ -17,7 +17,7 @@ namespace {
 enum ExitStatus { kVerified = 0, kWrong = 1, kUnknown = 2, kBadInput = 3 };
 
 const char kUsage[] =
-    "usage: pqe-verify root result.cnf [t<seconds>] [--targets FILE]\n"
+    "usage: pqe-verify root result.cnf [t<seconds>] [--targets FILE] [--method M]\n"
     "Checks that result.cnf, a formula H over the free variables, solves the\n"
     "partial quantifier elimination problem of root.cnf (the formula F),\n"
     "root.txt (the free variables Y; all others are quantified) and\n"
@@ -33,6 +33,9 @@ const char kUsage[] =
     "                (wall-clock seconds, t600 or t1,000)\n"
     "--targets FILE  0-based indices of the target clauses, in place of\n"
     "                root.clauses\n"
+    "--method M      how to decide: auto (decision diagrams when they fit in\n"
+    "                10 seconds and 8,000,000 nodes, else the SAT checks),\n"
+    "                diagrams or sat (default auto)\n"
     "The last line printed is VERIFIED, WRONG: <why> or UNKNOWN: <why>.\n"
     "Exit status: 0 verified, 1 wrong, 2 unknown (time limit or memory ran out),\n"
     "  3 bad input: a file that cannot be read or is malformed, a free variable\n"
@@ -41,6 +44,7 @@ const char kUsage[] =
 struct VerifyArgs {
   std::string problem, result, targets;
   long long seconds = 0;  // 0: no limit
+  pqe::VerifyMethod method = pqe::VerifyMethod::AUTO;
 };
 
 [[noreturn]] void bad_command_line(const std::string &message) {
@@ -65,6 +69,13 @@ long long parse_time_limit(const char *arg) {
   return seconds;
 }
 
+pqe::VerifyMethod parse_method(const char *arg) {
+  if (strcmp(arg, "auto") == 0) return pqe::VerifyMethod::AUTO;
+  if (strcmp(arg, "diagrams") == 0) return pqe::VerifyMethod::DIAGRAMS;
+  if (strcmp(arg, "sat") == 0) return pqe::VerifyMethod::SAT;
+  bad_command_line(std::string("bad method '") + arg + "': expected auto, diagrams or sat");
+}
+
 VerifyArgs parse_args(int argc, char **argv) {
   VerifyArgs a;
   std::vector<const char *> positional;
@@ -73,7 +84,10 @@ VerifyArgs parse_args(int argc, char **argv) {
       fputs(kUsage, stdout);
       exit(kVerified);
     }
-    if (strcmp(argv[i], "--targets") != 0) {
+    if (strcmp(argv[i], "--method") == 0) {
+      if (i + 1 == argc) bad_command_line("option --method needs auto, diagrams or sat");
+      a.method = parse_method(argv[++i]);
+    } else if (strcmp(argv[i], "--targets") != 0) {
       positional.push_back(argv[i]);
     } else if (i + 1 == argc || argv[i + 1][0] == '\0') {
       bad_command_line("option --targets needs a file");
@@ -115,9 +129,10 @@ int finish(const pqe::Verification &v) {
   return kUnknown;
 }
 
-pqe::Verification verify(const pqe::Problem &p, const DNF &H, long long seconds) {
+pqe::Verification verify(const pqe::Problem &p, const DNF &H, const VerifyArgs &a) {
   pqe::VerifyOptions vo;
-  vo.time_limit = static_cast<double>(seconds);
+  vo.time_limit = static_cast<double>(a.seconds);
+  vo.method = a.method;
   vo.log = [](const std::string &line) { printf("%s\n", line.c_str()); };
   return pqe::verify(p, H, vo);
 }
@@ -137,7 +152,7 @@ int run(const VerifyArgs &a) {
     printf("note: the result's header declares %d variables, F has %d\n", result_vars, p.num_vars());
   fflush(stdout);
   try {
-    return finish(verify(p, H, a.seconds));
+    return finish(verify(p, H, a));
   } catch (const std::bad_alloc &) {
     return finish(pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory", ""});
   }

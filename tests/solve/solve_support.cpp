@@ -78,6 +78,41 @@ int pick(pqe_gen::Rng &rng, const std::vector<int> &v) { return v[rng.below(stat
 DNF weakest_result(const PqeProblem &p) { return result_excluding(p, true); }
 DNF strongest_result(const PqeProblem &p) { return result_excluding(p, false); }
 
+// Variables 1..4 are quantified, 5..7 free unless a case says otherwise.
+std::vector<SmallCase> small_cases() {
+  struct Row {
+    const char *name;
+    pqe_check::Cnf F;
+    std::vector<int> free_vars;
+    std::vector<int> targets;
+  };
+  const std::vector<int> Y = {5, 6, 7};
+  const Row rows[] = {
+      {"F unsatisfiable, F without targets satisfiable", {{1, 5}, {-1, 5}, {-5, 2}, {-5, -2}}, Y, {0}},
+      {"F without targets unsatisfiable", {{1}, {-1}, {2, 5}}, Y, {2}},
+      {"no targets", {{1, 5}, {-1, 6}}, Y, {}},
+      {"all free", {{5, 6}, {-5, 7}, {6, 7}}, {1, 2, 3, 4, 5, 6, 7}, {0, 1}},
+      {"all quantified", {{1, 2}, {-1, 3}, {-2, -3}, {3, 4}}, {}, {0, 2}},
+      {"all quantified, unsatisfiable", {{1}, {-1, 2}, {-2}}, {}, {1}},
+      {"unit target over X", {{1}, {-1, 5}, {1, 6}}, Y, {0}},
+      {"unit target over Y", {{5}, {1, 6}}, Y, {0}},
+      {"empty target", {{}, {1, 5}}, Y, {0}},
+      {"target over Y", {{5, 6}, {1, 7}}, Y, {0}},
+      {"every clause a target", {{1, 5}, {-1, 6}, {1, -7}}, Y, {0, 1, 2}},
+      {"two targets needing the same H", {{1, 5}, {-1, 5}, {2, 6}, {-2, 6}}, Y, {0, 2}},
+  };
+  std::vector<SmallCase> out;
+  for (const Row &r : rows) {
+    pqe_check::Problem p;
+    p.num_vars = 7;
+    p.clauses = r.F;
+    p.free_vars = r.free_vars;
+    p.targets = r.targets;
+    out.push_back({r.name, p});
+  }
+  return out;
+}
+
 pqe_check::Problem shaped_problem(uint64_t seed) {
   pqe_check::Problem p = pqe_gen::random_problem(seed);
   pqe_gen::Rng rng(seed * 7919 + 1);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formula/problem.h"
 #include "tests/pqe_check.h"
@@ -26,6 +27,15 @@ DNF strongest_result(const PqeProblem &p);
 // target subsuming a non-target, the empty target, a unit that satisfies a
 // target, an unsatisfiable F.
 pqe_check::Problem shaped_problem(uint64_t seed);
+
+// Small problems that meet the corners of any strategy: F or F \ G
+// unsatisfiable, no targets, nothing free or nothing quantified, unit and
+// empty targets, targets over Y.
+struct SmallCase {
+  const char *name;
+  pqe_check::Problem problem;
+};
+std::vector<SmallCase> small_cases();
 
 // "" when h is a correct result of p, else the checker's reason.
 std::string check(const pqe_check::Problem &p, const DNF &h);

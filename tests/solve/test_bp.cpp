@@ -55,36 +55,9 @@ std::vector<BpOptions> option_sets() {
   return sets;
 }
 
-// Variables 1..4 are quantified, 5..7 free unless a case says otherwise.
-struct Case {
-  const char *name;
-  DNF F;
-  std::vector<int> free_vars;
-  std::vector<int> targets;
-};
-
 TEST(Bp, SmallCases) {
-  const std::vector<int> Y = {5, 6, 7};
-  const std::vector<Case> cases = {
-      {"F unsatisfiable, F without targets satisfiable", {{1, 5}, {-1, 5}, {-5, 2}, {-5, -2}}, Y, {0}},
-      {"F without targets unsatisfiable", {{1}, {-1}, {2, 5}}, Y, {2}},
-      {"no targets", {{1, 5}, {-1, 6}}, Y, {}},
-      {"all free", {{5, 6}, {-5, 7}, {6, 7}}, {1, 2, 3, 4, 5, 6, 7}, {0, 1}},
-      {"all quantified", {{1, 2}, {-1, 3}, {-2, -3}, {3, 4}}, {}, {0, 2}},
-      {"all quantified, unsatisfiable", {{1}, {-1, 2}, {-2}}, {}, {1}},
-      {"unit target over X", {{1}, {-1, 5}, {1, 6}}, Y, {0}},
-      {"unit target over Y", {{5}, {1, 6}}, Y, {0}},
-      {"empty target", {{}, {1, 5}}, Y, {0}},
-      {"target over Y", {{5, 6}, {1, 7}}, Y, {0}},
-      {"every clause a target", {{1, 5}, {-1, 6}, {1, -7}}, Y, {0, 1, 2}},
-      {"two targets needing the same H", {{1, 5}, {-1, 5}, {2, 6}, {-2, 6}}, Y, {0, 2}},
-  };
-  for (const Case &c : cases) {
-    Problem orig;
-    orig.num_vars = 7;
-    orig.clauses = c.F;
-    orig.free_vars = c.free_vars;
-    orig.targets = c.targets;
+  for (const solve_test::SmallCase &c : solve_test::small_cases()) {
+    const Problem &orig = c.problem;
     const PqeProblem p = to_pqe(orig);
     for (const BpOptions &o : option_sets()) {
       EXPECT_EQ(check(orig, run_bp(p, o)), "") << c.name;

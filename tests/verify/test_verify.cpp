@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "tests/pqe_problem.h"
 #include "tests/random_problems.h"
 #include "tests/test_support.h"
+#include "verify/diagram_check.h"
 #include "verify/verifier.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +118,27 @@ Outcome verify_in_process(const Problem &p, const Cnf &h) {
   Verifier v(q, h);
   Watchdog watchdog(v);
   return v.run().outcome;
+}
+
+// The diagram checks' answer; UNKNOWN when they leave it to the SAT checks.
+Outcome diagrams_in_process(const Problem &p, const Cnf &h) {
+  const PqeProblem q = to_pqe(p);
+  DiagramCheckLimits limits;
+  limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const std::atomic<bool> stop{false};
+  const DiagramAnswer a = check_by_diagrams(q, h, {}, limits, stop, {});
+  return a.decided ? a.verdict.outcome : Outcome::UNKNOWN;
+}
+
+bool over_free_only(const Problem &p, const Cnf &h) {
+  for (const auto &c : h)
+    for (int lit : c)
+      if (std::find(p.free_vars.begin(), p.free_vars.end(), std::abs(lit)) == p.free_vars.end()) return false;
+  return true;
+}
+
+const char *outcome_name(Outcome o) {
+  return o == Outcome::VERIFIED ? "VERIFIED" : o == Outcome::WRONG ? "WRONG" : "UNKNOWN";
 }
 
 bool satisfies(const Cnf &f, uint32_t bits, const std::vector<char> &skip = {}) {
@@ -219,15 +242,19 @@ struct Tally {
   int wrong = 0;
 };
 
-// Checks one result both ways; false (reported) when the verdicts differ.
+// Checks one result three ways: the truth tables, the SAT checks and the
+// diagram checks (which leave a clause over a quantified variable to the
+// SAT checks); false (reported) when the verdicts differ.
 bool agree(const Problem &p, const Cnf &h, const std::string &what, Tally &tally) {
   const pqe_check::Verdict truth = pqe_check::check_result(p, h);
   const Outcome got = verify_in_process(p, h);
+  const Outcome by_diagrams = diagrams_in_process(p, h);
   (got == Outcome::VERIFIED ? tally.verified : tally.wrong)++;
   const Outcome expected = truth.ok ? Outcome::VERIFIED : Outcome::WRONG;
-  if (got == expected) return true;
-  ADD_FAILURE() << what << ": the checker says " << (truth.ok ? "correct" : truth.reason)
-                << ", the verifier " << (got == Outcome::VERIFIED ? "VERIFIED" : got == Outcome::WRONG ? "WRONG" : "UNKNOWN");
+  const Outcome diagrams_expected = over_free_only(p, h) ? expected : Outcome::UNKNOWN;
+  if (got == expected && by_diagrams == diagrams_expected) return true;
+  ADD_FAILURE() << what << ": the checker says " << (truth.ok ? "correct" : truth.reason) << ", the verifier "
+                << outcome_name(got) << ", the diagrams " << outcome_name(by_diagrams);
   return false;
 }
 
@@ -437,6 +464,34 @@ TEST_F(PqeVerifyCli, ReportNamesTheProblemAndEveryPassedStage) {
                            "F implies each result clause: yes (2 clauses)\n",
                            "result and F without the targets imply F: yes"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+}
+
+TEST_F(PqeVerifyCli, MethodChoosesWhatDecides) {
+  write("h.cnf", "p cnf 3 2\n-1 3 0\n1 -3 0\n");
+  write("weak.cnf", "p cnf 3 1\n-1 3 0\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char *decided_by;
+  } cases[] = {
+      {{"f", "h.cnf"}, 0, "decided by: decision diagrams\n"},
+      {{"f", "h.cnf", "--method", "auto"}, 0, "decided by: decision diagrams\n"},
+      {{"f", "h.cnf", "--method", "diagrams"}, 0, "decided by: decision diagrams\n"},
+      {{"f", "h.cnf", "--method", "sat", "t60"}, 0, "decided by: SAT checks\n"},
+      {{"--method", "sat", "f", "weak.cnf"}, 1, "decided by: SAT checks\n"},
+      {{"f", "weak.cnf", "--method", "diagrams"}, 1, "decided by: decision diagrams\n"},
+  };
+  for (const auto &c : cases) {
+    const ProgramRun r = verify(c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.decided_by), std::string::npos) << r.output;
+  }
+  for (const std::vector<std::string> &bad : {std::vector<std::string>{"f", "h.cnf", "--method", "bdd"},
+                                              {"f", "h.cnf", "--method"}}) {
+    const ProgramRun r = verify(bad);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("pqe-verify: "), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(PqeVerifyCli, BadInputEndsWithStatus3AndAMessage) {

@@ -154,6 +154,10 @@ enum class Verdict { VERIFIED, WRONG, UNKNOWN };
 
 PQE_API const char *verdict_name(Verdict v);  // "VERIFIED", "WRONG", "UNKNOWN"
 
+// How verify decides: by decision diagrams when they fit (else by SAT), by
+// either alone.
+enum class VerifyMethod { AUTO, DIAGRAMS, SAT };
+
 struct VerifyOptions {
   double time_limit = 0;  // seconds of the checks; 0: none
   // Only check that H is over the free variables and implied by F (what an
@@ -161,6 +165,7 @@ struct VerifyOptions {
   bool implied_only = false;
   std::function<bool()> terminate;
   std::function<void(const std::string &)> log;  // one line per passed stage
+  VerifyMethod method = VerifyMethod::AUTO;
 };
 
 struct Verification {
