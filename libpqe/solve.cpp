@@ -23,6 +23,14 @@ const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
 
 const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNSK, Strategy::BDD};
 
+// The default portfolio and its policy, chosen by measurement on the
+// bundled instances (the README has the table): bp wins most and keeps a
+// core; bdd wins the circuits nothing else finishes, at once or not at all,
+// so it has the other core to itself for its first turn; kemvo takes turns
+// with it after that. lunsk won no instance alone and is not in it.
+const Strategy kDefaultStrategies[] = {Strategy::BP, Strategy::BDD, Strategy::KEMVO};
+const double kDefaultFirstTurn = 10;
+
 int available_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -50,7 +58,8 @@ void check_options(const Options &o) {
 std::vector<Strategy> strategies_of(const Options &o) {
   std::vector<Strategy> out;
   const std::vector<Strategy> asked =
-      o.strategies.empty() ? std::vector<Strategy>(std::begin(kAllStrategies), std::end(kAllStrategies)) : o.strategies;
+      o.strategies.empty() ? std::vector<Strategy>(std::begin(kDefaultStrategies), std::end(kDefaultStrategies))
+                           : o.strategies;
   for (Strategy s : asked)
     if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
   return out;
@@ -95,6 +104,9 @@ SimplifyFigures figures_of(const SimplifyStats &s, size_t h0) {
 RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Clock::time_point start) {
   RaceOptions r;
   r.strategies = strategies_of(o);
+  // Strategies the caller names take equal turns.
+  r.keep_first = o.strategies.empty();
+  r.first_turn = o.strategies.empty() ? kDefaultFirstTurn : 0;
   r.jobs = static_cast<size_t>(o.jobs > 0 ? o.jobs : available_cores());
   r.has_deadline = o.time_limit > 0 && o.time_limit < kMaxSeconds;
   if (r.has_deadline)

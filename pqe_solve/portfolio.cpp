@@ -73,7 +73,7 @@ class Race {
     for (pqe::Strategy k : o.strategies) {
       children_.emplace_back();
       children_.back().kind = k;
-      children_.back().in_thread = k == pqe::Strategy::BP && no_turns;
+      children_.back().in_thread = k == pqe::Strategy::BP && (no_turns || kept(children_.size() - 1));
     }
   }
 
@@ -159,19 +159,31 @@ class Race {
     return RaceEnd::LIMIT;
   }
 
+  bool kept(size_t i) const { return i == 0 && o_.keep_first && o_.jobs >= 2; }
+
   void schedule(Clock::time_point now) {
-    const size_t live = std::count_if(children_.begin(), children_.end(), is_live);
-    const size_t jobs = o_.jobs;
-    if (live <= jobs) {
-      for (Child &c : children_)
-        if (is_live(c)) run_child(c);
+    size_t slots = o_.jobs;
+    std::vector<size_t> turns;  // the live children that take turns
+    for (size_t i = 0; i < children_.size(); ++i) {
+      if (!is_live(children_[i])) continue;
+      if (!kept(i)) {
+        turns.push_back(i);
+        continue;
+      }
+      run_child(children_[i]);
+      --slots;
+    }
+    if (turns.size() <= slots) {
+      for (size_t i : turns) run_child(children_[i]);
       slicing_ = false;
       return;
     }
     if (!slicing_ || now >= slice_end_) {
-      const double slice = slice_;  // a round that ends here makes the next slices longer
-      const std::vector<size_t> next = pick(jobs, false);
-      for (size_t i = 0; i < children_.size(); ++i)
+      // A round that ends here makes the next slices longer.
+      const double slice = first_turn_given_ ? slice_ : std::max(slice_, o_.first_turn);
+      first_turn_given_ = true;
+      const std::vector<size_t> next = pick(turns, slots, false);
+      for (size_t i : turns)
         if (children_[i].state == ChildState::RUNNING && std::find(next.begin(), next.end(), i) == next.end()) {
           stop_child(children_[i]);
           say(children_[i], "stopped");
@@ -182,23 +194,23 @@ class Race {
       return;
     }
     // A slot freed in the middle of a slice goes to the next in turn.
-    const size_t running = std::count_if(children_.begin(), children_.end(),
-                                         [](const Child &c) { return c.state == ChildState::RUNNING; });
-    if (running < jobs)
-      for (size_t i : pick(jobs - running, true)) run_child(children_[i]);
+    const size_t running = std::count_if(turns.begin(), turns.end(),
+                                         [&](size_t i) { return children_[i].state == ChildState::RUNNING; });
+    if (running < slots)
+      for (size_t i : pick(turns, slots - running, true)) run_child(children_[i]);
   }
 
-  // The next count live children in turn (only those not running when
+  // The next count of turns, in turn (only those not running when
   // idle_only); a full round makes the slices longer.
-  std::vector<size_t> pick(size_t count, bool idle_only) {
+  std::vector<size_t> pick(const std::vector<size_t> &turns, size_t count, bool idle_only) {
     std::vector<size_t> chosen;
-    for (size_t scanned = 0; chosen.size() < count && scanned < 2 * children_.size(); ++scanned) {
-      const Child &c = children_[cursor_];
-      if (is_live(c) && !(idle_only && c.state == ChildState::RUNNING)) chosen.push_back(cursor_);
-      if (++cursor_ == children_.size()) {
+    for (size_t scanned = 0; chosen.size() < count && scanned < 2 * turns.size(); ++scanned) {
+      if (cursor_ >= turns.size()) {
         cursor_ = 0;
         slice_ *= kSliceGrowth;
       }
+      const size_t i = turns[cursor_++];
+      if (!(idle_only && children_[i].state == ChildState::RUNNING)) chosen.push_back(i);
     }
     return chosen;
   }
@@ -274,8 +286,9 @@ class Race {
   WorkDir work_dir_;
   std::vector<Child> children_;
   size_t delivered_ = 0;  // bp's clauses passed on so far
-  size_t cursor_ = 0;
+  size_t cursor_ = 0;  // into the children that take turns
   double slice_ = kFirstSlice;
+  bool first_turn_given_ = false;
   bool slicing_ = false;
   Clock::time_point slice_end_;
   Clock::time_point next_progress_;

@@ -1,5 +1,6 @@
 // The race of the strategies, all of its state in one call: at most `jobs`
-// strategies run at once, the others wait their turn in time slices. The
+// strategies run at once, the others wait their turn in time slices (but
+// for the first strategy, when it keeps its slot). The
 // first to finish wins; the others are ended. No process, file or
 // directory of the race outlives the call, whichever way it ends (a winner,
 // the time limit, a stop request, an exception from a callback). It installs
@@ -36,6 +37,12 @@ struct RaceOptions {
   // Per variable of the problem, its number in messages.
   std::vector<int> names;
   int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
+  // With two slots or more, the first strategy keeps one for good, and the
+  // others take turns in the rest.
+  bool keep_first = false;
+  // The first turn of the strategies that take turns lasts this long
+  // (seconds), however short the turns after it.
+  double first_turn = 0;
 };
 
 enum class RaceEnd { FINISHED, LIMIT, STOPPED, FAILED };
