@@ -1,7 +1,8 @@
 # libpqe for other programs: libpqe.so* and libpqe.a in LIBDIR, the headers
 # in include/pqe/, pqe.pc for pkg-config, the CMake package (find_package(pqe)
-# gives pqe::pqe and pqe::pqe_static) and the helper program the library
-# runs, pqe-bp-worker, in LIBEXECDIR/pqe. Included from install.cmake.
+# gives pqe::pqe and pqe::pqe_static) and the helper programs the library
+# runs, pqe-bp-worker and pqe-bdd-worker, in LIBEXECDIR/pqe. Included from
+# install.cmake.
 include(CMakePackageConfigHelpers)
 
 set(PQE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pqe)
@@ -13,9 +14,9 @@ install(TARGETS pqe_shared pqe_static EXPORT pqeTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/libpqe/include/pqe DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
-install(TARGETS pqe_bp_worker RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pqe)
+install(TARGETS pqe_bp_worker pqe_bdd_worker RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pqe)
 # A statically linked program cannot find the helpers from its own place and
-# names one folder in Options::helper_dir: LIBEXECDIR/pqe holds all three,
+# names one folder in Options::helper_dir: LIBEXECDIR/pqe holds all four,
 # kemvo and lunsk+ as links to the programs in BINDIR.
 file(RELATIVE_PATH pqe_helpers_to_bin /prefix/${CMAKE_INSTALL_LIBEXECDIR}/pqe /prefix/${CMAKE_INSTALL_BINDIR})
 set(pqe_helper_links)

@@ -35,7 +35,7 @@ const std::vector<std::vector<std::string>> kLunskOptions = {{},    {"dr"}, {"ds
                                                              {"v"},  {"G5"}};
 // pqe-solve: the race, each strategy alone, time slices on one core.
 const std::vector<std::vector<std::string>> kSolveOptions = {
-    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-s", "bp"}, {"-j", "1"}, {"-j", "1", "-s", "lunsk,kemvo,bp", "-v"}};
+    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-s", "bp"}, {"-s", "bdd"}, {"-j", "1"}, {"-j", "1", "-s", "lunsk,kemvo,bdd,bp", "-v"}};
 
 // Larger problems are left to the other checks: the truth tables grow as 2^n.
 const int kMaxCheckedVars = 16;

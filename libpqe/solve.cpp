@@ -25,11 +25,10 @@ const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNS
 
 // The default portfolio and its policy, chosen by measurement on the
 // bundled instances (the README has the table): bp wins most and keeps a
-// core; bdd wins the circuits nothing else finishes, at once or not at all,
-// so it has the other core to itself for its first turn; kemvo takes turns
-// with it after that. lunsk won no instance alone and is not in it.
+// core; bdd and kemvo each win instances nothing else finishes, mostly
+// within seconds, and take turns on the other core. lunsk won no instance
+// alone and is not in it.
 const Strategy kDefaultStrategies[] = {Strategy::BP, Strategy::BDD, Strategy::KEMVO};
-const double kDefaultFirstTurn = 10;
 
 int available_cores() {
   cpu_set_t set;
@@ -106,7 +105,6 @@ RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Cloc
   r.strategies = strategies_of(o);
   // Strategies the caller names take equal turns.
   r.keep_first = o.strategies.empty();
-  r.first_turn = o.strategies.empty() ? kDefaultFirstTurn : 0;
   r.jobs = static_cast<size_t>(o.jobs > 0 ? o.jobs : available_cores());
   r.has_deadline = o.time_limit > 0 && o.time_limit < kMaxSeconds;
   if (r.has_deadline)

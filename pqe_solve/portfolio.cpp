@@ -179,9 +179,7 @@ class Race {
       return;
     }
     if (!slicing_ || now >= slice_end_) {
-      // A round that ends here makes the next slices longer.
-      const double slice = first_turn_given_ ? slice_ : std::max(slice_, o_.first_turn);
-      first_turn_given_ = true;
+      const double slice = slice_;  // a round that ends here makes the next slices longer
       const std::vector<size_t> next = pick(turns, slots, false);
       for (size_t i : turns)
         if (children_[i].state == ChildState::RUNNING && std::find(next.begin(), next.end(), i) == next.end()) {
@@ -288,7 +286,6 @@ class Race {
   size_t delivered_ = 0;  // bp's clauses passed on so far
   size_t cursor_ = 0;  // into the children that take turns
   double slice_ = kFirstSlice;
-  bool first_turn_given_ = false;
   bool slicing_ = false;
   Clock::time_point slice_end_;
   Clock::time_point next_progress_;

@@ -40,9 +40,6 @@ struct RaceOptions {
   // With two slots or more, the first strategy keeps one for good, and the
   // others take turns in the rest.
   bool keep_first = false;
-  // The first turn of the strategies that take turns lasts this long
-  // (seconds), however short the turns after it.
-  double first_turn = 0;
 };
 
 enum class RaceEnd { FINISHED, LIMIT, STOPPED, FAILED };

@@ -6,7 +6,7 @@
 enable_language(C)
 
 # The programs a solve runs beside the library.
-set(PQE_API_HELPERS kemvo lunsk_plus pqe_bp_worker)
+set(PQE_API_HELPERS kemvo lunsk_plus pqe_bp_worker pqe_bdd_worker)
 
 add_library(api_cases_table STATIC ${CMAKE_CURRENT_LIST_DIR}/api_cases.cpp)
 target_link_libraries(api_cases_table PUBLIC test_support)

@@ -311,7 +311,7 @@ def library_files(prefix):
               "cmake/pqe/pqeConfigVersion.cmake", "cmake/pqe/pqeTargets.cmake")]
     files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp", "include/pqe/pqe_export.h",
               python_dir(prefix) + "/pqe/__init__.py", python_dir(prefix) + "/pqe/_location.py"]
-    files += ["libexec/pqe/" + helper for helper in ("pqe-bp-worker", "kemvo", "lunsk+")]
+    files += ["libexec/pqe/" + helper for helper in ("pqe-bp-worker", "pqe-bdd-worker", "kemvo", "lunsk+")]
     return files
 
 

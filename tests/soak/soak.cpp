@@ -181,7 +181,7 @@ const char *const kPreprocessing[] = {"p", "pb", "pr"};
 // pqe-solve: the race, each strategy alone, time slices on one core, and
 // limits that stop the race.
 const std::vector<std::vector<std::string>> kSolveRuns = {
-    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-s", "bp"}, {"-j", "1"}, {"-j", "1", "-t", "0.2"}, {"-s", "bp", "-t", "0.05"}};
+    {}, {"-s", "kemvo"}, {"-s", "lunsk"}, {"-s", "bp"}, {"-s", "bdd"}, {"-j", "1"}, {"-j", "1", "-t", "0.2"}, {"-s", "bp", "-t", "0.05"}};
 
 template <class T, size_t N>
 const T &pick(const T (&table)[N], int k) {
