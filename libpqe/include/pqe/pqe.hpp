@@ -103,7 +103,9 @@ PQE_API const char *status_name(Status s);  // "finished", "limit", "stopped", "
 struct Options {
   double time_limit = 0;                // wall-clock seconds; 0: none
   int jobs = 0;                         // strategies at once; 0: the cores
-  std::vector<Strategy> strategies;     // empty: bp, kemvo, lunsk; a repeat counts once
+  // Empty: bp, bdd, kemvo, bp keeping a slot of its own when jobs >= 2; else
+  // they take equal turns in the order given, a repeat counted once.
+  std::vector<Strategy> strategies;
   // Polled often (every few milliseconds); true stops the solve.
   std::function<bool()> terminate;
   // Each clause of H as soon as it is known, on the calling thread; every

@@ -252,7 +252,8 @@ def solve(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Option
     clause indices (None: every clause, full elimination).
 
     timeout: wall-clock seconds (None: no limit); jobs: strategies at once
-    (None: the cores); strategies: among "bp", "kemvo", "lunsk" (None: all).
+    (None: the cores); strategies: among "bp", "bdd", "kemvo", "lunsk" (None:
+    the default portfolio, bp, bdd and kemvo).
     on_clause(clause) is called with each clause of H as soon as it is
     found, from the worker thread; an exception it raises stops the solve
     and is raised again here. Raises InputError on bad input."""
