@@ -14,7 +14,7 @@
 #include "formula/hsh_tbl.h"
 #include "formula/program.h"
 #include "formula/types.h"
-#include "sat/solver_ptr.h"
+#include "engine/solver_handle.h"
 
 namespace Minisat {
 struct Lit;
