@@ -21,21 +21,18 @@
 #include "formula/cube_util.h"
 #include "formula/dimacs.h"
 #include "formula/hsh_tbl.h"
-#include "formula/program.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Selects one program's behaviour for the lifetime of the guard.
+// Takes on one program's texts for the lifetime of the guard; kemvo's after.
 class ProgramGuard {
  public:
-  explicit ProgramGuard(Program p) : saved_(program_setting) { program_setting = p; }
-  ~ProgramGuard() { program_setting = saved_; }
-
- private:
-  Program saved_;
+  explicit ProgramGuard(Program p) { speak_as(p); }
+  ~ProgramGuard() { speak_as(Program::KEMVO); }
 };
 
 // A private directory for the files of one test.
@@ -166,7 +163,7 @@ struct ReadErrorCase {
 // The program's reader on path, in a child: its output and status.
 Outcome read_in_child(Program prog, const std::string &path) {
   return run_in_child([&] {
-    program_setting = prog;
+    speak_as(prog);
     DNF F;
     int nvars = 0;
     read_dimacs_file(path, F, nvars);
@@ -346,7 +343,7 @@ TEST(InputFiles, UnopenableFileIsReported) {
     EXPECT_EQ(k.status, 1);
     EXPECT_EQ(k.out, "cannot open file " + path + "\n");
     const Outcome l = run_in_child([&] {
-      program_setting = Program::LUNSK;
+      speak_as(Program::LUNSK);
       r.second();
     });
     EXPECT_EQ(l.status, 100);
@@ -398,7 +395,7 @@ TEST(NumberList, RejectsBadTokens) {
       ScratchDir dir;
       const std::string path = dir.write("f.clauses", text);
       const Outcome o = run_in_child([&] {
-        program_setting = prog;
+        speak_as(prog);
         std::vector<int> nums;
         read_numbers(path, nums);
       });
@@ -656,7 +653,7 @@ TEST(ConsoleDeath, OnlyTheCounterConversionIsAllowed) {
 TEST(Console, FailureReportPrintsHeaderDetailsAndExits) {
   for (Program prog : {Program::KEMVO, Program::LUNSK}) {
     const Outcome o = run_in_child([&] {
-      program_setting = prog;
+      speak_as(prog);
       gcount = 3000000000LL;
       failure_report("x1src", 17, [] { printf("detail %d\n", 5); });
     });
@@ -783,7 +780,7 @@ TEST(CubeHelpers, RemoveLitKeepsTheOrderOfTheRest) {
       {{-1}, -1, {}},
   };
   for (auto [C, l, expected] : cases) {
-    remove_lit(C, l);
+    remove_lit(C, l, 172);
     EXPECT_EQ(C, expected);
   }
 }
@@ -791,7 +788,7 @@ TEST(CubeHelpers, RemoveLitKeepsTheOrderOfTheRest) {
 TEST(CubeHelpers, RemoveLitOfMissingLiteralIsReported) {
   const auto call = [] {
     CUBE C = {1, -2, 3};
-    remove_lit(C, 2);
+    remove_lit(C, 2, engine_texts().lines.remove_lit);
   };
   const Outcome k = run_in_child(call);
   EXPECT_EQ(k.status, 1);
@@ -799,7 +796,7 @@ TEST(CubeHelpers, RemoveLitOfMissingLiteralIsReported) {
                        "remove_lit: assertion failure\n"
                        "explanation: cube E: 1 -2 3 does not contain literal 2\n");
   const Outcome l = run_in_child([&] {
-    program_setting = Program::LUNSK;
+    speak_as(Program::LUNSK);
     call();
   });
   EXPECT_EQ(l.status, 100);
