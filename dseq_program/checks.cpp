@@ -35,17 +35,22 @@ bool is_ycube(const CUBE &C, const std::vector<char> &ymarks) {
 
 }  // namespace
 
-void kemvo::check_target_indices(ExQuant &Q, const std::string &path) {
-  if (Q.Init_sgnl_cubes.empty()) {
-    printf("%s holds no target clause\n", path.c_str());
-    exit(error_status());
+void kemvo::exit_on_input(const ProblemError &e, const PqeProblem &p, const std::string &root) {
+  const std::string path = root + ".clauses";
+  switch (e.kind) {
+    case ProblemError::READ:
+      exit_on(e.read);
+    case ProblemError::NO_TARGET:
+      printf("%s holds no target clause\n", path.c_str());
+      break;
+    case ProblemError::TARGET:
+      printf("wrong target clause index %d in %s (the formula has %d clauses)\n", e.value, path.c_str(),
+             static_cast<int>(p.F.size()));
+      break;
+    case ProblemError::FREE_VAR:
+      assert(false);  // checked after the options
   }
-  const int num_cubes = static_cast<int>(Q.F.size());
-  if (const int *c = first_outside(Q.Init_sgnl_cubes, 0, num_cubes - 1)) {
-    printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(), num_cubes);
-    exit(error_status());
-  }
-  drop_repeats(Q.Init_sgnl_cubes);
+  exit(error_status());
 }
 
 bool ExQuant::check_init_sgnl_cubes() {

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "engine/ExQuant.h"
+#include "formula/problem.h"
 
 namespace kemvo {
 
 // Reads the options (argv[2] on) into Q; an option error stops the program.
 void read_parameters(ExQuant &Q, int argc, char **argv);
 
-// Stops on an empty target list or an index outside F; drops repeats.
-void check_target_indices(ExQuant &Q, const std::string &path);
+// Ends the program on a problem that could not be read, in kemvo's words.
+[[noreturn]] void exit_on_input(const ProblemError &e, const PqeProblem &p, const std::string &root);
 
 }  // namespace kemvo

@@ -7,17 +7,25 @@
 #include <string>
 
 #include "dseq_program/kemvo.h"
+#include "dseq_program/texts.h"
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
+#include "formula/problem.h"
 
 namespace {
 
+// The free variables are checked after the options: 'i' decides how.
+const ProblemChecks kReadChecks = {ListCheck::NONE, true, ListCheck::IN_RANGE_ONCE};
+
 void read_input(ExQuant &Q, const std::string &root) {
-  read_dimacs_file(root + ".cnf", Q.F, Q.num_vars);
+  PqeProblem p;
+  ProblemError e;
+  if (!read_problem_files(root, kReadChecks, p, e, print_warning)) kemvo::exit_on_input(e, p, root);
   Q.init_solver_state();
-  read_numbers(root + ".txt", Q.Yvars);
-  read_numbers(root + ".clauses", Q.Init_sgnl_cubes);
-  kemvo::check_target_indices(Q, root + ".clauses");
+  Q.F = std::move(p.F);
+  Q.num_vars = p.num_vars;
+  Q.Yvars = std::move(p.free_vars);
+  Q.Init_sgnl_cubes = std::move(p.targets);
 }
 
 void check_input(ExQuant &Q) {
@@ -80,7 +88,7 @@ void write_outcome(ExQuant &Q, int b, const DNF &prepr_res, DNF &res, const std:
 }  // namespace
 
 int main(int argc, char **argv) {
-  program_setting = Program::KEMVO;
+  use_program_texts(kemvo::texts());
   exit_when_out_of_memory();
   ExQuant Q;
   if (argc < 2) {

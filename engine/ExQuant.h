@@ -12,9 +12,9 @@
 #include "formula/console.h"
 #include "formula/cube_util.h"
 #include "formula/hsh_tbl.h"
-#include "formula/program.h"
+#include "engine/texts.h"
 #include "formula/types.h"
-#include "sat/solver_ptr.h"
+#include "engine/solver_handle.h"
 
 namespace Minisat {
 struct Lit;
@@ -187,6 +187,10 @@ class ExQuant : public EngineOptions, public EngineStats {
   SolverPtr Fslvr;                    // solver over all of F and Sol_cubes
   std::vector<char> Is_xvar;          // per variable: 1 = quantified
   std::deque<int> Yas;                // free-variable literals of the current boundary point
+
+  // ---- how the engine searches, set once by the front end ----
+  SearchMode search_mode = SearchMode::WHOLE;
+  bool local_search() const { return search_mode == SearchMode::LOCAL; }
 
   // ---- engine state (init.cpp, state.cpp) ----
   // Restores every option's default and the flags a run starts with.

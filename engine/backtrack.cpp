@@ -5,14 +5,6 @@
 
 #include "engine/ExQuant.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
-const SiteLine kEmptyPathLine = {217, 230};
-const SiteLine kLeftDseqLine = {233, 240};
-const SiteLine kActivePartnerLine = {71, 80};
-const SiteLine kUnsatSgnlCubeLine = {153, 160};
-const SiteLine kUnsatYcubeLine = {37, 40};
-const SiteLine kEarlyActiveLine = {154, 160};
-
 // The right branch of a node is over: media cubes satisfied there become
 // active again and the variable is freed; the node waits for BPE.
 static AlgState end_right_branch(ExQuant &q, Node &n) {
@@ -45,7 +37,7 @@ AlgState ExQuant::backtrack_state_xvar() {
 
 AlgState ExQuant::backtrack_state_yvar() {
   if (curr_depth < 0)
-    failure_report("ebacktrack", kEmptyPathLine,
+    failure_report("ebacktrack", engine_texts().lines.empty_path,
                    [&] { printf("curr_depth = %d\n", curr_depth); });
   Node &n = curr_node();
   if (n.branch == RIGHT) return end_right_branch(*this, n);
@@ -83,8 +75,8 @@ void ExQuant::form_left_red_cubes(Node &n, std::vector<int> &others) {
       continue;
     }
     if (!contains_var(Act_dseqs[cube_ind], n.var))
-      failure_report("f1lip_var", kLeftDseqLine, [&] {
-        if (!in_lunsk()) printf("assertion failure\n");
+      failure_report("f1lip_var", engine_texts().lines.left_dseq, [&] {
+        check_words("assertion failure\n");
         printf("sequent of cube %d is in Seqs_to_check[%d]\n", cube_ind, n.var - 1);
         printf("but D-sequent: ");
         print_dseq2(Act_dseqs[cube_ind], cube_ind);
@@ -103,8 +95,8 @@ void ExQuant::recover_active_cubes1(std::vector<int> &cubes, const std::vector<i
   for (int cube_ind : cubes) {
     assert(Cube_info[cube_ind].signal);
     if (Cube_info[cube_ind].state == ACTIVE)
-      failure_report("ebacktrack", kActivePartnerLine, [&] {
-        if (!in_lunsk()) printf("assertion failure!!\n");
+      failure_report("ebacktrack", engine_texts().lines.active_partner, [&] {
+        check_words("assertion failure!!\n");
         printf("gcount = %ld\n", static_cast<long>(gcount));
         printf("cube number %d is active\n", cube_ind);
         print_cube(cube_ind);
@@ -125,8 +117,8 @@ void ExQuant::recover_sat_sgnl_cubes(std::vector<int> &cubes) {
   for (int c : cubes) {
     if (!Cube_info[c].signal) continue;
     if (Cube_info[c].state != SATISFIED)
-      failure_report("ebacktrack", kUnsatSgnlCubeLine, [&] {
-        if (!in_lunsk()) printf("assertion failure\n");
+      failure_report("ebacktrack", engine_texts().lines.unsat_sgnl_cube, [&] {
+        check_words("assertion failure\n");
         printf("cube %d is not in state SATISFIED\n", c);
         print_cube_state(c, true);
         print_Assgns_cut(F[c]);
@@ -147,8 +139,8 @@ void ExQuant::update_sat_ycubes(std::vector<int> &cubes) {
   for (int c : cubes) {
     if (Cube_info[c].type != Y_CUBE) continue;
     if (Cube_info[c].state != SATISFIED)
-      failure_report("f1lip_var", kUnsatYcubeLine, [&] {
-        if (!in_lunsk()) printf("assertion failure\n");
+      failure_report("f1lip_var", engine_texts().lines.unsat_ycube, [&] {
+        check_words("assertion failure\n");
         print_cube_state(c, true);
       });
     Cube_info[c].state = ACTIVE;
@@ -161,7 +153,7 @@ void ExQuant::finish_proc_sat_cubes() {
   for (int c : sat) {
     if (Cube_info[c].type != Y_CUBE) continue;
     // lunsk+ lets Y-cubes be signal cubes.
-    if (in_lunsk() && Cube_info[c].signal) num_act_sgnl_cubes++;
+    if (local_search() && Cube_info[c].signal) num_act_sgnl_cubes++;
     Cube_info[c].state = ACTIVE;
   }
   sat.clear();
@@ -182,7 +174,7 @@ AlgState ExQuant::bpe_state(std::vector<int> &restored) {
   Node &n = curr_node();
   num_nonconfl_nodes++;
   if (check_spec_cond(n)) {
-    if (in_lunsk() && verbose) printf("condition!!\n");
+    if (verbose && engine_texts().trace_steps) printf("condition!!\n");
     finish_proc_sat_cubes();
     Impl_queue.clear();
     Impl_queue.push_back(n.right_ecube);
@@ -201,7 +193,7 @@ AlgState ExQuant::bpe_state(std::vector<int> &restored) {
   }
   if (is_xvar(n.var)) seq_gen_ecube(n);
   delete_node(curr_depth);
-  if (in_lunsk()) {
+  if (local_search()) {
     update_var_mode();
     return yvar_mode ? FINISH : BACKTRACKING;
   }
@@ -225,7 +217,7 @@ void ExQuant::new_late_cubes(Node &n, const std::vector<int> &restored, std::vec
   for (int c : restored) {
     if (!Cube_info[c].signal || Cube_info[c].state != ACTIVE) continue;
     if (c < t)
-      failure_report("b0pe", kEarlyActiveLine,
+      failure_report("b0pe", engine_texts().lines.early_active,
                      [&] { printf("a non-late cube  %d is active\n", c); });
     out.push_back(c);
   }

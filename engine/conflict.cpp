@@ -8,10 +8,10 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kNoLeftEcubeLine = 83;
 const int kUnassignedVarLine = 229;
-const SiteLine kBadJumpLine = {48, 56};
 
 // Folds one cube used to build a conflict cube into the flags of the result:
 // the shallowest signal depth, whether every source is noise, and (lunsk+)
@@ -33,7 +33,7 @@ static void fold_cube_flags(const ExQuant &q, int cube_ind, int &sgnl_cube_depth
     q.print_cube1(E, true);
     q.print_Assgns_cut(E);
   };
-  lunsk_report_else_plain("g1en_cnfl_cube", kUnassignedVarLine, "fnd_ecube_dpth: assertion failure\n", details);
+  report_in_form("g1en_cnfl_cube", kUnassignedVarLine, "fnd_ecube_dpth: assertion failure\n", details);
 }
 
 [[noreturn]] static void report_no_left_ecube(const Node &n, int depth, int confl_jump_depth,
@@ -44,15 +44,15 @@ static void fold_cube_flags(const ExQuant &q, int cube_ind, int &sgnl_cube_depth
     printf("confl_jump_depth = %d\n", confl_jump_depth);
     printf("empty_cube_depth %d\n", ecube_depth);
   };
-  lunsk_report_else_plain("g1en_cnfl_cube", kNoLeftEcubeLine, "bcp_cnfl_state: assertion n.left_ecube >= 0 failed\n",
-                          details);
+  report_in_form("g1en_cnfl_cube", kNoLeftEcubeLine, "bcp_cnfl_state: assertion n.left_ecube >= 0 failed\n",
+                 details);
 }
 
 // The jump must go above the current node: a conflict cube whose deepest
 // variable is the current decision means the conflict was missed earlier.
 [[noreturn]] static void report_bad_jump(ExQuant &q, const CUBE &E, int confl_jump_depth) {
   auto details = [&] {
-    if (!in_lunsk()) printf("bcp_cnfl_state: assertion failed!!!\n");
+    check_words("bcp_cnfl_state: assertion failed!!!\n");
     printf("explanation: curr_depth <= confl_jump_depth\n");
     printf("curr_depth = %d, confl_jump_depth = %d\n", q.curr_depth, confl_jump_depth);
     printf("Unit_ycubes-> ");
@@ -63,7 +63,7 @@ static void fold_cube_flags(const ExQuant &q, int cube_ind, int &sgnl_cube_depth
     q.print_Assgns_cut(E);
     q.print_var_mode(0);
   };
-  failure_report("bc1p_cnfl", kBadJumpLine, details);
+  failure_report("bc1p_cnfl", engine_texts().lines.bad_jump, details);
 }
 
 int ExQuant::fnd_ecube_dpth(const CUBE &E) {
@@ -131,7 +131,7 @@ void ExQuant::gen_cnfl_cube(CUBE &E, int &confl_jump_depth, int &sgnl_cube_depth
     fold_cube_flags(*this, n.left_ecube, sgnl_cube_depth, noise, prim);
     int left_lit = ExQuant::left_lit(n);
     assert(contains_lit(C,left_lit));
-    remove_lit(E, -left_lit);
+    remove_lit(E, -left_lit, engine_texts().lines.remove_lit);
     depth_cnt(*this, -left_lit)--;
     const size_t first_new = E.size();
     add_new_lits(E, C, left_lit);
@@ -158,7 +158,7 @@ AlgState ExQuant::bcp_cnfl_state(std::vector<int> &restored) {
     recover_sat_cubes(restored);
     add_unassgn_literal(undone, n);
     drop_node(curr_depth);
-    if (in_lunsk()) assert(curr_depth >= 0);
+    if (local_search()) assert(curr_depth >= 0);
   } while (curr_depth > confl_jump_depth);
 
   add_cube(E, sgnl_cube_depth, noise, prim);
@@ -233,7 +233,7 @@ void ExQuant::add_cube(const CUBE &C, int sgnl_cube_depth, bool noise, bool prim
     if (!noise) num_req_ycubes++;
   }
   Noise.push_back(noise ? 1 : 0);
-  if (in_lunsk() && prim) give_prim_status(*this, info, k);
+  if (local_search() && prim) give_prim_status(*this, info, k);
   give_sgnl_status(*this, info, k, sgnl_cube_depth);
 
   State_lit.push_back(0);

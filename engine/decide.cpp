@@ -8,11 +8,10 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kActSgnlLeftLine = 44;
 const int kNoXvarLine = 81;
-const SiteLine kNoYvarLine = {72, 57};
-const SiteLine kBpeLine = {33, 37};
 const int kNoActSgnlCubeLine = 157;
 const int kNoPropagLitLine = 57;
 const int kXvarModeLine = 51;
@@ -133,7 +132,7 @@ int choose_xvar_assgn(ExQuant &q) {
 }
 
 int choose_yvar_assgn(ExQuant &q) {
-  if (in_lunsk()) {
+  if (q.local_search()) {
     // The local search assigns the free variables of a boundary point.
     assert(q.num_assgn_yvars < (int) q.Yvars.size());
     assert(q.Yas.size() > 0);
@@ -159,7 +158,7 @@ int choose_yvar_assgn(ExQuant &q) {
 
 // The X side is over: no X variable occurs in an active signal cube.
 AlgState end_xvar_side(ExQuant &q) {
-  if (!in_lunsk()) {
+  if (!q.local_search()) {
     assert(q.num_act_sgnl_cubes == 0);
     return q.curr_depth < 0 ? FINISH : BACKTRACKING;
   }
@@ -173,15 +172,15 @@ AlgState end_xvar_side(ExQuant &q) {
 }
 
 [[noreturn]] void report_no_xvar_assgn(ExQuant &q, int assgn) {
-  lunsk_report_else_plain("d1ec_making", kNoXvarLine, "dec_making_state:: assertion (assgn !=0) failed!!\n", [&] {
+  report_in_form("d1ec_making", kNoXvarLine, "dec_making_state:: assertion (assgn !=0) failed!!\n", [&] {
     printf("assignment %d is returned\n", assgn);
-    if (in_lunsk()) {
+    if (report_form().full_reports) {
       printf("num_assgn_yvars = %d\n", q.num_assgn_yvars);
       printf("num_assgn_xvars = %d\n", q.num_assgn_xvars);
     }
     printf("num_act_sgnl_cubes = %d\n", q.num_act_sgnl_cubes);
     printf("num_sgnl_xvars = %d\n", q.num_sgnl_xvars);
-    if (in_lunsk()) {
+    if (report_form().full_reports) {
       q.print_cube_state(10, false);
       q.print_ping();
     }
@@ -189,8 +188,8 @@ AlgState end_xvar_side(ExQuant &q) {
 }
 
 [[noreturn]] void report_no_yvar_assgn(ExQuant &q) {
-  failure_report(in_lunsk() ? "d2ec_making" : "d3ec_making", kNoYvarLine, [&] {
-    if (!in_lunsk()) puts("assertion (assgn != 0) failed!!!");
+  failure_report(engine_texts().no_yvar_src, engine_texts().lines.no_yvar, [&] {
+    check_words("assertion (assgn != 0) failed!!!\n");
     if (q.Tree_path.size() < 3) q.print_tree_path();
     printf("num_sgnl_yvars = %d\n", q.num_sgnl_yvars);
     printf("num_assgn_yvars = %d\n", q.num_assgn_yvars);
@@ -203,7 +202,7 @@ AlgState end_xvar_side(ExQuant &q) {
 
 void print_mode_name(int mode, const char *const names[5], int report_line) {
   if (mode < 0 || mode > 4) {
-    lunsk_report_else_plain("s1tat", report_line, nullptr, [] { printf("wrong mode!!\n"); });
+    report_in_form("s1tat", report_line, nullptr, [] { printf("wrong mode!!\n"); });
   }
   puts(names[mode]);
 }
@@ -211,7 +210,7 @@ void print_mode_name(int mode, const char *const names[5], int report_line) {
 }  // namespace
 
 AlgState ExQuant::dec_making_state_xvar() {
-  if (in_lunsk() && verbose) printf("dec_making_state_xvar\n");
+  if (verbose && engine_texts().trace_steps) printf("dec_making_state_xvar\n");
   if (unit_cube_assgn_xvar()) return BCP;
   if (num_sgnl_xvars == 0) return end_xvar_side(*this);
   const int assgn = choose_xvar_assgn(*this);
@@ -223,7 +222,7 @@ AlgState ExQuant::dec_making_state_xvar() {
 
 AlgState ExQuant::dec_making_state_yvar() {
   if (num_assgn_yvars == static_cast<int>(Yvars.size())) {
-    if (in_lunsk() && verbose) {
+    if (verbose && engine_texts().trace_steps) {
       printf("Yvars.size() = %zu\n", Yvars.size());
       printf("num_assgn_yvars = %d\n", num_assgn_yvars);
       printf("num_assgn_xvars = %d\n", num_assgn_xvars);
@@ -237,7 +236,7 @@ AlgState ExQuant::dec_making_state_yvar() {
   ++num_ydecs;
   const int assgn = choose_yvar_assgn(*this);
   if (assgn == 0) report_no_yvar_assgn(*this);
-  if (in_lunsk() && verbose) {
+  if (verbose && engine_texts().trace_steps) {
     if (assgn > 0)
       printf("%4smaking assignment y%d\n", " ", assgn);
     else
@@ -250,7 +249,7 @@ AlgState ExQuant::dec_making_state_yvar() {
 int ExQuant::rand_xvar_assgn() {
   const int count = count_free(*this, Xvars);
   if (count == 0) {
-    if (in_lunsk()) printf("count = %d\n", count);
+    if (report_form().full_reports) printf("count = %d\n", count);
     assert(false);
     return 0;
   }
@@ -260,7 +259,7 @@ int ExQuant::rand_xvar_assgn() {
 int ExQuant::triv_xvar_assgn() { return first_free(*this, Xvars); }
 
 int ExQuant::find_sgnl_xvar_assgn() {
-  if (in_lunsk() && num_act_sgnl_cubes == 1) return find_max_propag();
+  if (local_search() && num_act_sgnl_cubes == 1) return find_max_propag();
   const Choice c = scan_vars(*this, Sgnl_xvars, 0, kUnbounded, [this](int v) -> int64_t {
     const int64_t c0 = sgnl_cnt0(*this, v), c1 = sgnl_cnt1(*this, v);
     if (c0 == 0 && c1 == 0) return -1;
@@ -338,13 +337,13 @@ void ExQuant::update_var_mode() {
   }
   if (curr_depth == -1 || alg_state == BPE || is_xvar(curr_node().var)) return;
   // The search stands on a Y node while the X side is not done.
-  failure_report("b1pe", kBpeLine, [this] {
-    if (!in_lunsk()) printf("assertion failure\n");
+  failure_report("b1pe", engine_texts().lines.bpe, [this] {
+    check_words("assertion failure\n");
     printf("gcount = %ld\n", static_cast<long>(gcount));
     print_alg_state(false);
     printf("num_assgn_xvars = %d\n", num_assgn_xvars);
     printf("real number of assigned int vars = %d\n", real_num_assgn_int_vars());
-    if (!in_lunsk()) puts("failed to update var mode: some intern. variables are not red. ");
+    check_words("failed to update var mode: some intern. variables are not red. \n");
     printf("num_act_sgnl_cubes = %d\n", num_act_sgnl_cubes);
     printf("init_ncubes = %d\n", init_ncubes);
     print_sgnl_cubes(false);
@@ -365,7 +364,7 @@ void ExQuant::print_xvar_dec_mode() {
 void ExQuant::print_yvar_dec_mode() {
   static const char *const names[5] = {"YVAR_RAND", "YVAR_TRIV", "YVAR_MAX_ACT_CUBES", "YVAR_LIT_ACTIVITY3",
                                        "YVAR_LIT_ACTIVITY5"};
-  puts(in_lunsk() ? "decision making mode of Y-variables: " : "decision making mode for Y-variables: ");
+  puts(engine_texts().yvar_mode_heading);
   print_mode_name(yvar_dec_mode, names, kYvarModeLine);
 }
 

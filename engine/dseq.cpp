@@ -9,10 +9,9 @@
 #include "engine/ExQuant.h"
 #include "engine/clash_base.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kStaleSeqLine = 133;
-const int kResSeqsLine = 67;
-const int kResCubesLine = 59;
 
 // Appends lit to out unless it is marked in the open generation of
 // hash_table_lits; marks it.
@@ -51,13 +50,14 @@ void ExQuant::set_new_act_dseq(int cube_ind, const CUBE &dseq, bool update) {
 // with any other, feeding them would be work without a reader.
 bool ExQuant::lit_activity_read() const {
   if (yvar_dec_mode != YVAR_LIT_ACTIVITY3 && yvar_dec_mode != YVAR_LIT_ACTIVITY5) return false;
-  return !in_lunsk() || xvar_dec_mode == XVAR_LIT_ACTIVITY;
+  return !local_search() || xvar_dec_mode == XVAR_LIT_ACTIVITY;
 }
 
 void ExQuant::count_new_dseq(const CUBE &dseq) {
   if (num_dseqs % 100000 == 0) {
     my_printf("number of D-sequents = %m\n", num_dseqs + 1);
-    my_printf(in_lunsk() ? "   number of ycubes = %m\n" : "   number of Y-cubes = %m\n", num_ycubes);
+    printf("   number of %s = ", engine_texts().ycubes);
+    my_printf("%m\n", num_ycubes);
     fflush(stdout);
   }
   num_dseqs++;
@@ -268,7 +268,7 @@ bool ExQuant::resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit) {
   }
   if (!found) {
     auto details = [&] {
-      if (!in_lunsk()) printf("resolve failure!!\n");
+      check_words("resolve failure!!\n");
       printf("resolving cube C1: ");
       print_cube1(A1, false);
       printf(" with cube C2: ");
@@ -278,10 +278,7 @@ bool ExQuant::resolve(CUBE &out, const CUBE &A1, const CUBE &A2, int lit) {
       printf("gcount = %ld\n", (long) gcount);
       printf("F.size() = %d, init_ncubes = %d\n", (int) F.size(), init_ncubes);
     };
-    if (in_lunsk())
-      failure_report("r4es_seqs", kResSeqsLine, details);
-    else
-      failure_report("r1es_cubes", kResCubesLine, details);
+    failure_report(engine_texts().resolve_src, engine_texts().lines.resolve, details);
   }
   // A2 is not marked while it is copied: a repetition inside it stays.
   for (int b : A2)

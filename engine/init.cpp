@@ -5,7 +5,8 @@
 
 #include "engine/ExQuant.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kNoTargetLine = 57;
 const int kVarRangeLine = 106;
 const int kSgnlVarsLine = 88;
@@ -67,7 +68,7 @@ static void mark_prim_cubes(ExQuant &q) {
 static void size_per_variable(ExQuant &q) {
   const int n = q.num_vars;
   q.Sat_cubes.assign(n, {});
-  if (!in_lunsk()) {  // lunsk+ builds the occurrence lists before it gets here
+  if (!q.local_search()) {  // a local search's caller builds the occurrence lists
     q.Lit_cubes0.assign(n, {});
     q.Lit_cubes1.assign(n, {});
     initialize_cube_vects(q.F, q.Lit_cubes0, q.Lit_cubes1);
@@ -111,14 +112,11 @@ void ExQuant::initialize() {
   CubeInfo input_cube;
   input_cube.depth = n + 1;
   Cube_info.assign(m, input_cube);
-  if (in_lunsk()) mark_prim_cubes(*this);
+  if (local_search()) mark_prim_cubes(*this);
   Noise.assign(m, 1);
   classify_cubes(*this);
   num_req_ycubes = init_ycubes = num_ycubes;
-  if (in_lunsk())
-    printf("the number of initial ycubes is  %ld\n", static_cast<long>(num_ycubes));
-  else
-    printf("the number of initial Y-cubes is  %ld\n", static_cast<long>(num_ycubes));
+  printf("the number of initial %s is  %ld\n", engine_texts().ycubes, static_cast<long>(num_ycubes));
 
   size_per_cube(*this);
   Left_red_cubes.assign(n, {});
@@ -131,7 +129,7 @@ void ExQuant::initialize() {
       if (prepr_mode) printf("prepr_mode is on\n");
     });
   }
-  if (!in_lunsk()) mark_target_cubes(*this);  // lunsk+ chooses its signal cubes per local search
+  if (!local_search()) mark_target_cubes(*this);  // a local search gets its signal cubes from its caller
   set_init_counts();
 
   num_assgn_xvars = num_assgn_yvars = 0;
@@ -154,7 +152,7 @@ void ExQuant::form_Xvars_Yvars() {
   for (int v : Yvars) {
     const int var_ind = v - 1;
     assert(var_ind >= 0);
-    if (in_lunsk() && var_ind >= num_vars) failure_report("i3nit", kVarRangeLine);
+    if (report_form().full_reports && var_ind >= num_vars) failure_report("i3nit", kVarRangeLine);
     assert(var_ind < num_vars);
     if (occurs_in_no_cube(*this, var_ind)) continue;
     Yvars[kept++] = v;
@@ -221,7 +219,7 @@ void ExQuant::add_yvar_to_array(int var_ind) {
 void ExQuant::rem_yvar_from_array(int var_ind) {
   if (!Var_state[var_ind].in_sgnl_array) {
     failure_report("s1gnl_vars", kSgnlVarsLine, [&] {
-      if (in_lunsk()) {
+      if (report_form().full_reports) {
         print_var(var_ind, false);
         printf("\n");
         print_sgnl_cubes(false);

@@ -9,12 +9,8 @@
 #include "engine/clash_base.h"
 #include "formula/dimacs.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
-const SiteLine kUnsatSatResLine = {85, 90};
-const SiteLine kUnsatSatLitLine = {106, 110};
-const SiteLine kSatUnsatLeftLine = {79, 85};
-const SiteLine kLateCubeLine = {269, 275};
-const SiteLine kSatSatLine = {162, 170};
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kSatUnsatRightLine = 130;
 
 // One resolution on the branch variable, counted by the kind of variable;
@@ -45,14 +41,12 @@ static void end_join(ExQuant &q, Node &n, std::vector<int> &left) {
 static void print_gcount() { printf("gcount = %ld\n", static_cast<long>(gcount)); }
 
 // A D-sequent that should contain the branch literal lit does not.
-[[noreturn]] static void report_missing_lit(ExQuant &q, const char *src, SiteLine line, int lit,
-                                            int cube_ind, bool cant_find_wording) {
+// words: printf of the literal and the cube.
+[[noreturn]] static void report_missing_lit(ExQuant &q, const char *src, int line, int lit, int cube_ind,
+                                            const char *words) {
   failure_report(src, line, [&] {
-    if (!in_lunsk()) printf("assertion failure\n");
-    if (cant_find_wording)
-      printf("can't find lit. %d in D-sequent for cube F[%d]: ", lit, cube_ind);
-    else
-      printf("failed to find literal %d in D-sequent of cube  number %d: ", lit, cube_ind);
+    check_words("assertion failure\n");
+    printf(words, lit, cube_ind);
     q.print_dseq2(q.Act_dseqs[cube_ind], cube_ind);
     q.print_cube(cube_ind);
     q.print_Assgns_cut(q.F[cube_ind]);
@@ -214,7 +208,8 @@ void ExQuant::join_unsat_sat(Node &n) {
     int depth;
     if (hash_table_cubes.marked(s)) {
       if (!drop_lit(*this, D, Act_dseqs[s], R, depth))
-        report_missing_lit(*this, "j1oin_unsat_sat", kUnsatSatResLine, R, s, !in_lunsk());
+        report_missing_lit(*this, "j1oin_unsat_sat", engine_texts().lines.unsat_sat_res, R, s,
+                           engine_texts().missing_lit_words);
       seqs_to_check(R).erase(s);
       num_sat_cube_dseqs++;
     } else {
@@ -222,8 +217,8 @@ void ExQuant::join_unsat_sat(Node &n) {
       const bool found = resolve_on_base(*this, D, Act_dseqs[s], R, depth);
       if (!found) {
         hash_table_lits.done_using();
-        failure_report("j1oin_unsat_sat", kUnsatSatLitLine, [&] {
-          if (!in_lunsk()) printf("assertion failure!!!\n");
+        failure_report("j1oin_unsat_sat", engine_texts().lines.unsat_sat_lit, [&] {
+          check_words("assertion failure!!!\n");
           printf("active sequent for cube %d: ", s);
           print_dseq2(Act_dseqs[s], s);
           printf("does not contain literal %d\n", R);
@@ -270,8 +265,8 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
     bool scores = true;
     if (hash_table_cubes.marked(cube_ind)) {
       if (redundant)
-        failure_report("j2oin_sat_unsat", kSatUnsatLeftLine, [&] {
-          if (!in_lunsk()) printf("assertion failure!!\n");
+        failure_report("j2oin_sat_unsat", engine_texts().lines.sat_unsat_left, [&] {
+          check_words("assertion failure!!\n");
           printf("cube_ind = %d is redundant\n", cube_ind);
           print_gcount();
           printf("F.size() = %d\n", static_cast<int>(F.size()));
@@ -287,8 +282,8 @@ void ExQuant::join_sat_unsat(Node &n, std::vector<int> &out) {
           print_dseq2(A, cube_ind);
           printf("does not contain literal %d\n", L);
         };
-        lunsk_report_else_plain("j2oin_sat_unsat", kSatUnsatRightLine, "res_sequents_right_ecube: assertion failure!!\n",
-                                lines);
+        report_in_form("j2oin_sat_unsat", kSatUnsatRightLine, "res_sequents_right_ecube: assertion failure!!\n",
+                       lines);
       }
       bool ok = resolve(D, A, E, L);
       assert(ok);
@@ -354,14 +349,9 @@ void ExQuant::rem_old_left_dseqs(int cube_ind, int var) {
   int top = static_cast<int>(vars.size()) - 1;
   while (top >= 0 && vars[top] != var) top--;
   if (top < 0)
-    failure_report("j2oin_sat_unsat", kLateCubeLine, [&] {
-      if (in_lunsk()) {
-        printf("no left sequent for cube %d contains variable %d\n", cube_ind, var);
-        printf("Here are all left sequents for cube %d: \n", cube_ind);
-      } else {
-        printf("no left sequent for F[%d] contains var. %d\n", cube_ind, var);
-        printf("The left sequents for F[%d]: \n", cube_ind);
-      }
+    failure_report("j2oin_sat_unsat", engine_texts().lines.late_cube, [&] {
+      printf(engine_texts().no_left_seq_words, cube_ind, var);
+      printf(engine_texts().left_seqs_heading, cube_ind);
       print_dnf(Left_dseqs[cube_ind]);
       printf("Here are corresponding Sat_vars: ");
       print_int_list(vars);
@@ -400,7 +390,8 @@ void ExQuant::proc_late_cubes(Node &n, const std::vector<int> &cubes) {
   for (int c : cubes) {
     D.clear();
     if (!quick_res(D, Act_dseqs[c], R))
-      report_missing_lit(*this, "j3oin_sat_sat", kSatSatLine, R, c, false);
+      report_missing_lit(*this, "j3oin_sat_sat", engine_texts().lines.sat_sat, R, c,
+                         "failed to find literal %d in D-sequent of cube  number %d: ");
     install_joined(*this, c, D, true, false);
   }
   const int64_t processed = static_cast<int64_t>(cubes.size());

@@ -31,7 +31,7 @@ static void trace_step(ExQuant &q) {
 
 // The limits are tested before the step g; the clock only every 256th step.
 static bool limit_reached(ExQuant &q, int64_t g) {
-  if (!in_lunsk() && q.max_num_dseqs < q.num_dseqs) return true;
+  if (!q.local_search() && q.max_num_dseqs < q.num_dseqs) return true;
   if (q.max_num_ycubes >= 0 && q.max_num_ycubes < q.num_req_ycubes - q.init_ycubes) {
     printf("num_ycubes = %ld, init_ycubes = %ld\n", static_cast<long>(q.num_ycubes),
            static_cast<long>(q.init_ycubes));
@@ -63,7 +63,7 @@ static AlgState run_state(ExQuant &q, std::vector<int> &restored) {
 }
 
 int ExQuant::ds_kemvo() {
-  if (in_lunsk()) {
+  if (local_search()) {
     prepare_local_search(*this);
   } else {
     const int result = prepare_whole_search(*this);
@@ -92,8 +92,7 @@ void ExQuant::set_verbose() {
     if (gcount >= start_gcount) verbose = true;
     return;
   }
-  // lunsk+ opens the window as far before the start step as it lasts after it.
-  const int64_t first = in_lunsk() ? start_gcount - range_gcount : start_gcount;
+  const int64_t first = engine_texts().trace_window_around ? start_gcount - range_gcount : start_gcount;
   // A later 'G' can move the start next to the largest step: compare
   // without forming start + range.
   if (gcount >= first) verbose = gcount - range_gcount <= start_gcount;

@@ -20,6 +20,24 @@ enum YvarDecMode {
   YVAR_LIT_ACTIVITY5 = 4
 };
 
+// How the engine searches: the real differences between the two programs'
+// searches. Not a command-line option: each front end sets it once
+// (ExQuant::search_mode), and init_solver_state leaves it.
+enum class SearchMode {
+  // One search over the whole problem that proves every target redundant
+  // (kemvo): the engine builds the occurrence lists, the targets are signal
+  // cubes from the start, the Y heuristic decides the free variables, the
+  // search ends when the path is empty, and 'm' limits the D-sequents.
+  WHOLE,
+  // Local searches, one per boundary point (lunsk+): the caller builds the
+  // occurrence lists and picks the signal cubes of each search, the targets
+  // are primary cubes (and so are cubes derived from them), the free
+  // variables take the values of the boundary point in Yas, a search ends
+  // when its free side is done, Y-cubes may be signal cubes, and a single
+  // active signal cube is satisfied through its most propagating literal.
+  LOCAL
+};
+
 // Every option of both programs, with its one default: init_solver_state
 // restores these before the options are parsed.
 struct EngineOptions {
@@ -28,7 +46,7 @@ struct EngineOptions {
   YvarDecMode yvar_dec_mode = YVAR_LIT_ACTIVITY5;       // heuristic for Y variables (kemvo: 'D')
   int64_t max_num_dseqs = 1000000000000LL;  // stop above this many D-sequents (kemvo: 'm')
   int64_t seed_value = 0;                   // seed of lrand48 (kemvo: 'S')
-  std::string out_root;  // root of the result file, empty = root.res (kemvo: 'n'); lunsk+ sets "res"
+  std::string out_root;  // root of the result file, empty = root.res (kemvo: 'n')
   bool check_sgnl_ycube = true;         // stop on a target Y-cube; false: set it aside (kemvo: 'r')
   bool only_check_sgnl_ycube = false;   // stop after that check (kemvo: 'R')
   bool ignore_wrong_yvars = false;      // drop bad free variables instead of stopping (kemvo: 'i')

@@ -144,7 +144,7 @@ int ExQuant::run_bcp() {
       ++num_assgn_xvars;
     else
       ++num_assgn_yvars;
-    if (in_lunsk() && verbose) {
+    if (verbose && engine_texts().trace_steps) {
       print_bcp_assgn(lit);
       if (cube_ind >= 0) print_bcp_unit_cube(cube_ind);
     }

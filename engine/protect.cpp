@@ -11,8 +11,6 @@
 #include "engine/clash_base.h"
 #include "formula/dimacs.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
-const SiteLine kPingLine = {109, 141};
 
 // Records the D-sequent A of a cube found blocked at lit and makes it redundant.
 static void install_blocked_dseq(ExQuant &q, int cube_ind, int lit, const CUBE &A, int red_depth) {
@@ -148,7 +146,7 @@ void ExQuant::form_init_prot_cubes() {
 }
 
 bool ExQuant::assgn_init_prot_cubes() {
-  if (in_lunsk() && verbose) {
+  if (verbose && engine_texts().trace_steps) {
     printf("assign_init_prot_cubes\n");
     printf("num_act_sgnl_cubes = %d\n", num_act_sgnl_cubes);
   }
@@ -243,8 +241,8 @@ bool ExQuant::recover_protection(int cube_ind, int depth, int &lit, int &red_dep
   if (!Cube_info[cube_ind].signal) return true;
   const CUBE &C = F[cube_ind];
   if (Ping[cube_ind].size() != C.size()) {
-    failure_report("f1lip_var", kPingLine, [&] {
-      if (!in_lunsk()) printf("assertion failure\n");
+    failure_report("f1lip_var", engine_texts().lines.ping, [&] {
+      check_words("assertion failure\n");
       printf("Wrong Ping[%d] for cube F[%d]\n", cube_ind, cube_ind);
       printf("C-> ");
       print_cube1(C, true);

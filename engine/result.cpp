@@ -66,38 +66,24 @@ void ExQuant::print_info(int n) {
 }
 
 void ExQuant::print_stat() {
-  const bool lunsk = in_lunsk();
+  const EngineTexts &t = engine_texts();
   my_printf("total number of  conflicts = %m\n", num_cnfls);
   printf("the share of blocked cubes found at level -1 is %.1f%%\n",
          100.0 * static_cast<double>(num_init_blocked_dseqs) / static_cast<double>(init_ncubes));
   my_printf("total number of non-conflict nodes of the search tree is %m\n", num_nonconfl_nodes);
   my_printf("total number of hybrid nodes is %m\n", num_hybrid_nodes);
-  if (lunsk) {
-    my_printf("total number of  decisions on Y-vars is %m\n", num_ydecs);
-    my_printf("total number of  decisions on X-vars is %m\n", num_xdecs);
-  } else {
-    my_printf("total number of  decisions on variables of Y (respect. X) is %m (respect. %m)\n",
-              num_ydecs, num_xdecs);
-  }
+  my_printf(t.decisions_stat, num_ydecs, num_xdecs);
   my_printf("total number of resolutions of clauses = %m\n", num_resolutions);
   my_printf("total number of D-sequents of forward (backward) blocked cubes = %m (%m)\n",
             num_fwd_blocked_dseqs, num_bwd_blocked_dseqs);
   my_printf("total number of D-sequents produced by resolving other D-sequents = %m\n",
             total_num_res_dseqs());
-  my_printf(lunsk ? "total number of left branch S-sequents built explicitly %m\n"
-                  : "num. of left branch D-seqs (for sat. cubes) built explicitly %m\n",
-            num_expl_left_dseqs);
+  my_printf(t.left_dseqs_stat, num_expl_left_dseqs);
   my_printf("total number of D-sequents = %m\n", num_init_blocked_dseqs + num_dseqs);
-  my_printf(lunsk ? "the sum of  blocked cube D-seqs, S-seqs, lifed D-seqs and resovlents = %m\n"
-                  : "the sum of blocked cube D-seqs, left D-seqs (for sat cubes) and resolved dseqs = %m\n",
-            num_blocked_cube_dseqs() + total_num_res_dseqs() + num_expl_left_dseqs);
-  my_printf(lunsk ? "total number of S-sequents = %m\n"
-                  : "total number of D-sequents for sat cubes = %m\n",
-            num_sat_cube_dseqs);
+  my_printf(t.dseq_sum_stat, num_blocked_cube_dseqs() + total_num_res_dseqs() + num_expl_left_dseqs);
+  my_printf(t.sat_dseqs_stat, num_sat_cube_dseqs);
   my_printf("total number of falsified cube sequents = %m\n", num_fcube_dseqs);
-  my_printf(lunsk ? "number D-sequents produced by resolving out X_variables = %m\n"
-                  : "number D-sequents produced by resolving out X-variables = %m\n",
-            num_res_xvars);
+  my_printf(t.res_xvars_stat, num_res_xvars);
   my_printf("number D-sequents produced by resolving out Y-variables = %m\n", num_res_yvars);
   my_printf("maximum number of signal cubes = %m\n", max_num_sgnl_cubes);
 }

@@ -7,9 +7,8 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
-const SiteLine kScoreLine = {192, 205};
-const SiteLine kConfirmLine = {109, 122};
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kRevokeLine = 46;
 
 // An array of signal variables is compacted once more than half of it is dead.
@@ -43,7 +42,7 @@ void ExQuant::decrease_sgnl_cube_scores(int cube_ind) {
     const int var_ind = abs(lit) - 1;
     const int sum = cnt[0][var_ind] + cnt[1][var_ind];
     if (sum < 1) {
-      failure_report("u2til", kScoreLine, [&] {
+      failure_report("u2til", engine_texts().lines.score, [&] {
         printf(" act_sgnl_cubes_cnt[%d] == %d\n", var_ind, sum);
         printf("Act_sgnl_cubes_cnt0(%d)=%d\n", var_ind, Act_sgnl_cubes_cnt0[var_ind]);
         printf("Act_sgnl_cubes_cnt1(%d)=%d\n", var_ind, Act_sgnl_cubes_cnt1[var_ind]);
@@ -95,7 +94,7 @@ void ExQuant::make_bcp_sgnl_cube(int cube_ind, int depth) {
 }
 
 void ExQuant::confirm_sgnl_cubes(const std::vector<int> &cubes, std::vector<int> &R, int depth) {
-  if (in_lunsk() && verbose) {
+  if (verbose && engine_texts().trace_steps) {
     printf("Confirming signal cubes: ");
     print_int_list(cubes);
     printf("\n");
@@ -108,8 +107,8 @@ void ExQuant::revoke_sgnl_status() {
   for (int c : Sgnl_cubes_at_depth[curr_depth]) {
     CubeInfo &info = Cube_info[c];
     if (!info.signal) {
-      failure_report(in_lunsk() ? "s2gnl_cubes" : "s4gnl_cubes", kConfirmLine, [&] {
-        if (!in_lunsk()) printf("assertion failure!!\n");
+      failure_report(engine_texts().confirm_src, engine_texts().lines.confirm, [&] {
+        check_words("assertion failure!!\n");
         printf("revoking the signal status of a media cube F[%d]\n", c);
         print_cube1(F[c], true);
       });
@@ -130,7 +129,7 @@ void ExQuant::revoke_sgnl_status() {
 void ExQuant::recover_sat_media_cubes() {
   for (int cube_ind : Sat_cubes[curr_depth]) {
     if (Cube_info[cube_ind].signal || Cube_info[cube_ind].type == Y_CUBE) continue;
-    if (in_lunsk()) {
+    if (report_form().full_reports) {
       if (Cube_info[cube_ind].state != SATISFIED)
         failure_report("s2gnl_cubes", kRevokeLine, [&] { print_cube_state(cube_ind, true); });
     } else {

@@ -7,7 +7,6 @@
 
 void ExQuant::init_solver_state() {
   static_cast<EngineOptions &>(*this) = EngineOptions();
-  if (in_lunsk()) out_root = "res";
   bcp_solved = false;
   init_prot_phase = true;
   yvar_scan_start = 0;

@@ -6,7 +6,8 @@
 
 #include "engine/ExQuant.h"
 
-// Lines of this file's failure reports ({kemvo, lunsk+}; one number: one program).
+// Lines of this file's failure reports: named alike in both report forms,
+// or reached in one search or one form alone (the others are in the texts).
 const int kCubeStateLine = 112;
 const int kAlgStateLine = 171;
 
@@ -87,7 +88,7 @@ void ExQuant::print_cube_state(int cube_ind, bool with_dseq) {
   if (cube_ind < 0 || cube_ind >= (int)F.size()) return;
   printf("cube %d: ", cube_ind);
   print_cube1(F[cube_ind], false);
-  if (in_lunsk()) putchar('\n');
+  if (engine_texts().cube_state_below) putchar('\n');
   printf(" is in state ");
   print_cube_state0(cube_ind);
   putchar('\n');
@@ -182,7 +183,7 @@ void ExQuant::print_alg_state(bool rule) {
       printf("RESOURCE_EXCEEDED");
       break;
     default:
-      lunsk_report_else_plain("t1race", kAlgStateLine, nullptr, [] { puts("print_alg_state:: unknown state!!"); });
+      report_in_form("t1race", kAlgStateLine, nullptr, [] { puts("print_alg_state:: unknown state!!"); });
   }
   putchar('\n');
 }

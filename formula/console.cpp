@@ -9,9 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "formula/program.h"
+#include "formula/report_form.h"
 
-Program program_setting = Program::KEMVO;
 int64_t gcount = 0;
 
 void print_num_with_commas(int64_t v) {
@@ -91,17 +90,16 @@ void failure_report(const char *src, int line, const std::function<void()> &deta
   exit(error_status());
 }
 
-void failure_report(const char *src, SiteLine line, const std::function<void()> &details) {
-  failure_report(src, in_lunsk() ? line.lunsk : line.kemvo, details);
-}
-
-void lunsk_report_else_plain(const char *src, int line, const char *kemvo_first,
-                             const std::function<void()> &details) {
-  if (in_lunsk()) failure_report(src, line, details);
-  if (kemvo_first != nullptr) fputs(kemvo_first, stdout);
+void report_in_form(const char *src, int line, const char *plain_first, const std::function<void()> &details) {
+  if (report_form().full_reports) failure_report(src, line, details);
+  if (plain_first != nullptr) fputs(plain_first, stdout);
   details();
   fflush(stdout);
   exit(error_status());
+}
+
+void check_words(const char *text) {
+  if (!report_form().full_reports) fputs(text, stdout);
 }
 
 namespace {

@@ -30,24 +30,19 @@ extern int64_t gcount;
 
 // Stops the program on a failed internal check: "<src>, line <line>, ",
 // "assertion failure", "gcount = ..." then the site's own lines (details),
-// and exits with the status of the program setting.
+// and exits with the error status of the report form.
 [[noreturn]] void failure_report(const char *src, int line,
                                  const std::function<void()> &details = {});
 
-// The line a check reports in each program: the two programs' sources put
-// the same check on different lines.
-struct SiteLine {
-  int kemvo;
-  int lunsk;
-};
-[[noreturn]] void failure_report(const char *src, SiteLine line,
-                                 const std::function<void()> &details = {});
+// A check that only the full report form reports with a header: there the
+// failure report at (src, line); in the plain form plain_first (when given)
+// and the details alone. Both exit with the form's error status.
+[[noreturn]] void report_in_form(const char *src, int line, const char *plain_first,
+                                 const std::function<void()> &details);
 
-// A check that only lunsk+ reports in full: lunsk+ gives the failure report
-// at (src, line); kemvo prints kemvo_first (when given) and the details
-// without the report's header. Both exit with the program's error status.
-[[noreturn]] void lunsk_report_else_plain(const char *src, int line, const char *kemvo_first,
-                                          const std::function<void()> &details);
+// The failed check's own words, with which a report opens in the plain form
+// (the full form names the check by its source and line alone).
+void check_words(const char *text);
 
 // Makes a failed allocation end the program with "out of memory" and its
 // error status rather than an abort: a formula header can declare more

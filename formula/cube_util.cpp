@@ -8,21 +8,19 @@
 #include "formula/console.h"
 #include "formula/dimacs.h"
 #include "formula/hsh_tbl.h"
-#include "formula/program.h"
 
 void add_array(std::vector<int> &A, const std::vector<int> &B) {
   A.insert(A.end(), B.begin(), B.end());
 }
 
-void remove_lit(CUBE &C, int l) {
+void remove_lit(CUBE &C, int l, int report_line) {
   const auto it = std::find(C.begin(), C.end(), l);
   if (it != C.end()) {
     C.erase(it);
     return;
   }
-  const bool lunsk = in_lunsk();
-  failure_report("g1en_cnfl_cube", lunsk ? 195 : 172, [&] {
-    if (!lunsk) printf("remove_lit: assertion failure\n");
+  failure_report("g1en_cnfl_cube", report_line, [&] {
+    check_words("remove_lit: assertion failure\n");
     printf("explanation: cube E: ");
     print_int_list(C);
     printf(" does not contain literal %d\n", l);

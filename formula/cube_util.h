@@ -4,8 +4,9 @@
 
 // Appends the elements of B to A.
 void add_array(std::vector<int> &A, const std::vector<int> &B);
-// Removes literal l from C (C must contain it).
-void remove_lit(CUBE &C, int l);
+// Removes literal l from C (C must contain it; else a failure report at
+// report_line).
+void remove_lit(CUBE &C, int l, int report_line);
 // Appends to A the literals of C other than l whose variable is not marked in
 // the open generation of hash_table_lits (indexed by variable), marking them.
 void add_new_lits(CUBE &A, const CUBE &C, int l);

@@ -15,28 +15,13 @@
 #include <sstream>
 
 #include "formula/console.h"
-#include "formula/program.h"
+#include "formula/report_form.h"
 
 // Does nothing here. A test build of a program defines it to freeze the
 // process while a file is written, open and filled but not closed.
 extern "C" __attribute__((weak)) void pqe_writing_stop_point() {}
 
 namespace {
-
-// Source lines that lunsk+ reports for each reading error.
-enum ReadErrorLine {
-  kOpenLine = 27,
-  kEofLine = 41,
-  kFormatLine = 56,
-  kHeaderRangeLine = 63,
-  kLiteralRangeLine = 88,
-  kBadTokenLine = 94,
-  kVarRangeLine = 107,
-  kTooManyCubesLine = 121,
-  kListCharLine = 150,
-  kListNumberLine = 162,
-  kUnterminatedLine = 121  // as the count check that ends the file
-};
 
 // Largest header count: literal indices up to 2*nvars+1 must fit in an int.
 const int64_t kMaxHeaderCount = (INT_MAX - 1) / 2;
@@ -48,7 +33,8 @@ void exit_on(const ReadError &e) {
     fputs(e.text.c_str(), e.on_stderr ? stderr : stdout);
     fputc('\n', e.on_stderr ? stderr : stdout);
   };
-  if (in_lunsk()) failure_report("r1ead_dimacs", e.report_line, message);
+  const ReportForm &form = report_form();
+  if (form.full_reports) failure_report(form.read_src, form.read_lines[e.fault], message);
   message();
   fflush(stdout);
   exit(error_status());
@@ -58,8 +44,8 @@ namespace {
 
 // The reading steps below stop at the first error by throwing it; the entry
 // points turn it into a return value.
-[[noreturn]] void fail(ReadErrorLine line, const std::string &text, bool on_stderr = false) {
-  throw ReadError{text, on_stderr, line};
+[[noreturn]] void fail(ReadFault fault, const std::string &text, bool on_stderr = false) {
+  throw ReadError{text, on_stderr, fault};
 }
 
 std::string cannot_open_text(const std::string &path) { return "cannot open file " + path; }
@@ -88,7 +74,7 @@ bool read_line(FILE *fp, std::string &line) {
   return !line.empty();
 }
 
-[[noreturn]] void wrong_format(const std::string &line) { fail(kFormatLine, "wrong format " + line); }
+[[noreturn]] void wrong_format(const std::string &line) { fail(kFormatFault, "wrong format " + line); }
 
 // Parses "p cnf <nvars> <ncubes>" into two counts checked against their
 // range; text after the two counts is ignored.
@@ -101,7 +87,7 @@ void parse_header(const std::string &line, int &nvars, int &ncubes) {
   int64_t v, c;
   if (!to_int64(vars_tok, v) || !to_int64(cubes_tok, c) || v < 0 || c < 0 ||
       v > kMaxHeaderCount || c > kMaxHeaderCount)
-    fail(kHeaderRangeLine, "the counts of the header (" + vars_tok + " and " + cubes_tok +
+    fail(kHeaderRangeFault, "the counts of the header (" + vars_tok + " and " + cubes_tok +
                                ") must lie between 0 and " + std::to_string(kMaxHeaderCount));
   nvars = static_cast<int>(v);
   ncubes = static_cast<int>(c);
@@ -116,7 +102,7 @@ void read_header(FILE *fp, int &nvars, int &ncubes) {
     parse_header(line, nvars, ncubes);
     return;
   }
-  fail(kEofLine, "eof is encountered");
+  fail(kEofFault, "eof is encountered");
 }
 
 // The clause stream after the header: white-space separated tokens, with
@@ -160,12 +146,12 @@ class TokenReader {
 // Converts a token of the clause stream to a literal or the closing 0.
 int to_literal(const std::string &tok, int64_t cube_num) {
   if (!is_int_token(tok))
-    fail(kBadTokenLine,
+    fail(kBadTokenFault,
          "wrong format in cube number " + std::to_string(cube_num) + ": " + tok + " is not an integer", true);
   int64_t val;
   // A literal must have a negation: -INT_MIN is not an int.
   if (!to_int64(tok, val) || val < -INT_MAX || val > INT_MAX)
-    fail(kLiteralRangeLine, "literal " + tok + " of cube number " + std::to_string(cube_num) + " is out of range",
+    fail(kLiteralRangeFault, "literal " + tok + " of cube number " + std::to_string(cube_num) + " is out of range",
          true);
   return static_cast<int>(val);
 }
@@ -187,14 +173,15 @@ bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars, const Rea
     return false;
   }
   if (cl.seen.count(lit)) {
-    if (!in_lunsk() && warn) warn("cube number " + std::to_string(cube_num) + " contains identical literals");
+    if (report_form().warn_repeated_literal && warn)
+      warn("cube number " + std::to_string(cube_num) + " contains identical literals");
     return false;
   }
   cl.seen.insert(lit);
   cl.lits.push_back(lit);
   if (std::llabs(lit) > nvars)
-    fail(kVarRangeLine,
-         std::string(in_lunsk() ? "variable number (" : "variable index (") + std::to_string(lit) +
+    fail(kVarRangeFault,
+         std::string(report_form().var_range_words) + " (" + std::to_string(lit) +
              ") exceeds the declared number of variables (" + std::to_string(nvars) + ")",
          true);
   return true;
@@ -224,11 +211,11 @@ bool read_clauses(FILE *fp, const std::string &name, int declared_vars, int decl
   // A clause cut short at the end of the file would change the formula:
   // taking it or leaving it out are both guesses.
   if (cl.open)
-    fail(kUnterminatedLine,
+    fail(kUnterminatedFault,
          "the last clause (cube number " + std::to_string(cube_num) + ") of " + name + " is not ended by 0",
          true);
   if (kept > declared_cubes)
-    fail(kTooManyCubesLine, "the seen number of cubes (" + std::to_string(kept) +
+    fail(kTooManyCubesFault, "the seen number of cubes (" + std::to_string(kept) +
                                 ") exceeds the declared number of cubes (" + std::to_string(declared_cubes) + ")",
          true);
   return clean;
@@ -250,17 +237,17 @@ void read_prefix_line(const std::string &line, char kind, int nvars, const std::
     if (ended || !is_int_token(tok)) wrong_format(std::string(1, kind) + line);
     int64_t v = 0;
     if (!to_int64(tok, v) || v < 0 || v > nvars)
-      fail(kVarRangeLine, "variable " + tok + " of the " + kind + " line of " + name +
+      fail(kVarRangeFault, "variable " + tok + " of the " + kind + " line of " + name +
                               " is not one of the declared variables 1 to " + std::to_string(nvars), true);
     if (v == 0) {
       ended = true;
       continue;
     }
     if (!seen.insert(static_cast<int>(v)).second)
-      fail(kVarRangeLine, "variable " + tok + " is quantified twice in " + name, true);
+      fail(kVarRangeFault, "variable " + tok + " is quantified twice in " + name, true);
     (kind == 'e' ? pre.exists : pre.forall).push_back(static_cast<int>(v));
   }
-  if (!ended) fail(kFormatLine, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
+  if (!ended) fail(kFormatFault, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
   if (pre.order.empty() || pre.order.back() != kind) pre.order.push_back(kind);
 }
 
@@ -284,7 +271,7 @@ Prefix read_prefix(FILE *fp, int nvars, const std::string &name) {
   // inner block gives the same formula for every value of the outer one, so
   // those variables are free.
   if (pre.order != "" && pre.order != "e" && pre.order != "a" && pre.order != "ae")
-    fail(kFormatLine, "the quantifier prefix of " + name + " alternates as " + pre.order +
+    fail(kFormatFault, "the quantifier prefix of " + name + " alternates as " + pre.order +
                           ": only an outer a block and an inner e block are supported", true);
   return pre;
 }
@@ -301,10 +288,10 @@ std::vector<int> free_of(const DNF &F, const Prefix &pre) {
 bool is_number_list_char(int ch) { return ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'); }
 
 int to_list_number(const std::string &tok, const std::string &path) {
-  if (!is_int_token(tok)) fail(kListNumberLine, "wrong number " + tok + " in file " + path);
+  if (!is_int_token(tok)) fail(kListNumberFault, "wrong number " + tok + " in file " + path);
   int64_t val;
   if (!to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
-    fail(kListNumberLine, "number " + tok + " in file " + path + " is out of range");
+    fail(kListNumberFault, "number " + tok + " in file " + path + " is out of range");
   return static_cast<int>(val);
 }
 
@@ -315,7 +302,7 @@ int next_number(FILE *fp, int &num, const std::string &path) {
   int ch;
   while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n') {
     if (!is_number_list_char(ch))
-      fail(kListCharLine, "wrong character (code " + std::to_string(ch) + ") in file " + path);
+      fail(kListCharFault, "wrong character (code " + std::to_string(ch) + ") in file " + path);
     tok.push_back(static_cast<char>(ch));
   }
   if (tok.empty()) return ch == EOF ? 0 : 2;
@@ -509,7 +496,7 @@ bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean,
                        const ReadWarning &warn) {
   FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) {
-    err = ReadError{cannot_open_text(path), false, kOpenLine};
+    err = ReadError{cannot_open_text(path), false, kOpenFault};
     return false;
   }
   return parse_dimacs(fp, path, F, nvars, clean, err, warn);
@@ -522,7 +509,7 @@ bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, Re
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err) {
   FILE *fp = fopen(path.c_str(), "re");
   if (fp == nullptr) {
-    err = ReadError{cannot_open_text(path), false, kOpenLine};
+    err = ReadError{cannot_open_text(path), false, kOpenFault};
     return false;
   }
   return parse_numbers(fp, path, nums, err);
@@ -537,7 +524,7 @@ int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name) {
 
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars) {
   FILE *fp = fopen(path.c_str(), "re");
-  if (fp == nullptr) exit_on(ReadError{cannot_open_text(path), false, kOpenLine});
+  if (fp == nullptr) exit_on(ReadError{cannot_open_text(path), false, kOpenFault});
   return read_dimacs1(fp, F, nvars, path);
 }
 

@@ -5,18 +5,18 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include "formula/report_form.h"
 #include "formula/types.h"
 
-// A bad input file: the message as the programs print it (kemvo's words,
-// or lunsk+'s where they differ), whether it goes to standard error, and the
-// line that lunsk+'s failure report names.
+// A bad input file: the message in the words of the report form, whether
+// it goes to standard error, and the fault (a full report names its line).
 struct ReadError {
   // The text without the newlines it may end with, for a caller's message.
   std::string message() const;
 
   std::string text;
   bool on_stderr = false;
-  int report_line = 0;
+  ReadFault fault = kOpenFault;
 };
 // A note on a clause the reader cleaned (a repeated or complementary literal).
 typedef std::function<void(const std::string &)> ReadWarning;
@@ -40,8 +40,8 @@ bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::v
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err);
 
-// Ends the program on bad input: lunsk+ precedes the message with a failure
-// report, the others print the message alone.
+// Ends the program on bad input: in the full report form the message comes
+// after a failure report's header, in the plain form alone.
 [[noreturn]] void exit_on(const ReadError &e);
 // Prints a reader's warning on standard error.
 void print_warning(const std::string &text);

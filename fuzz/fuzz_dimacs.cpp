@@ -6,8 +6,8 @@
 #include <set>
 
 #include "formula/dimacs.h"
-#include "formula/program.h"
 #include "fuzz/exits.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void check_kept_clauses(const DNF &F, int nvars) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Both programs' variants of the reader: they differ in messages and status.
-  program_setting = size % 2 ? Program::LUNSK : Program::KEMVO;
+  use_report_form(*texts_of(size % 2 ? Program::LUNSK : Program::KEMVO).report);
   const int status = fuzz::catch_exit(
       [&] {
         FILE *fp = fmemopen(const_cast<uint8_t *>(data), size, "r");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formula/dimacs.h"
-#include "formula/program.h"
 #include "fuzz/exits.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void check_int_num(const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  program_setting = size % 2 ? Program::LUNSK : Program::KEMVO;
+  use_report_form(*texts_of(size % 2 ? Program::LUNSK : Program::KEMVO).report);
   check_int_num(data, size);
   const int fd = memory_file(data, size);
   const int status = fuzz::catch_exit([&] {

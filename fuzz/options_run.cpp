@@ -11,11 +11,12 @@ namespace fuzz {
 
 void parse_options(Program program, OptionParser parser, const uint8_t *data, size_t size,
                    void (*check)(const ExQuant &)) {
-  program_setting = program;
+  speak_as(program);
   std::vector<std::string> words = option_words(data, size);
   const int status = catch_exit([&] {
-    std::vector<char *> argv = make_argv(in_lunsk() ? "lunsk+" : "kemvo", "f", words);
+    std::vector<char *> argv = make_argv(program == Program::LUNSK ? "lunsk+" : "kemvo", "f", words);
     ExQuant Q;
+    if (program == Program::LUNSK) Q.search_mode = SearchMode::LOCAL;
     Q.init_solver_state();
     parser(Q, static_cast<int>(argv.size()) - 1, argv.data());
     check(Q);

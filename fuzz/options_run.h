@@ -3,9 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formula/program.h"
-
-class ExQuant;
+#include "tests/program_texts.h"
 
 namespace fuzz {
 

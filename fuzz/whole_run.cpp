@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "formula/dimacs.h"
-#include "formula/program.h"
 #include "fuzz/exits.h"
 #include "fuzz/inputs.h"
 #include "tests/pqe_check.h"
+#include "tests/program_texts.h"
 #include "tests/test_support.h"
 
 namespace fuzz {
@@ -226,7 +226,8 @@ void remove_outputs(const std::string &dir) {
 }  // namespace
 
 int fuzz_one_run(Prog prog, MainFn main_fn, const uint8_t *data, size_t size) {
-  program_setting = prog == Prog::KEMVO ? Program::KEMVO : prog == Prog::LUNSK ? Program::LUNSK : Program::SOLVE;
+  use_report_form(
+      *texts_of(prog == Prog::KEMVO ? Program::KEMVO : prog == Prog::LUNSK ? Program::LUNSK : Program::SOLVE).report);
   const RunInput in = split_run_input(data, size);
   if (prog != Prog::SOLVE && declared_vars(in.cnf) > kMaxFuzzedVars) return 0;
   const auto &table = prog == Prog::KEMVO ? kKemvoOptions : prog == Prog::LUNSK ? kLunskOptions : kSolveOptions;

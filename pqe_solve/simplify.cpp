@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "formula/clause_set.h"
+
 // Notation: F the formula, G its targets, X the quantified and Y the free
 // variables, H0 the clauses over Y set aside. Every step below keeps two
 // facts, which start out true with F' = F, G' = G and H0 empty:
@@ -20,8 +22,6 @@
 namespace {
 
 int var_of(int lit) { return std::abs(lit); }
-// Index of a literal in per-literal tables.
-int code(int lit) { return 2 * var_of(lit) + (lit < 0 ? 1 : 0); }
 
 // Variables with more occurrences than this are not eliminated: the
 // resolvents would cost more to build than they save.
@@ -32,12 +32,6 @@ constexpr size_t kMaxResolventLen = 16;
 // the first only finds what the previous one made possible.
 constexpr int kMaxRounds = 5;
 
-struct SClause {
-  CUBE lits;
-  bool target = false;
-  bool removed = false;
-};
-
 class Simplifier {
  public:
   explicit Simplifier(const PqeProblem &p);
@@ -45,41 +39,34 @@ class Simplifier {
 
  private:
   bool is_free(int lit) const { return free_[var_of(lit)] != 0; }
-  bool live(int c) const { return !cls_[c].removed; }
+  bool live(int c) const { return db_.live(c); }
   void add_clause(CUBE lits, bool target);
   void remove_clause(int c);
   void found_empty();
   void review(int c);
   void assign(int lit);
   void propagate();
-  const std::vector<int> &live_occs(int lit);
-  bool subsumes(const CUBE &small, const CUBE &big);
   void subsume();
   bool in_target(int v);
-  bool resolve(const CUBE &a, const CUBE &b, int v, CUBE &res);
   bool eliminate_var(int v);
   void eliminate();
-  bool is_blocked(const CUBE &d, int lit);
   void eliminate_blocked();
   int64_t vars_occurring() const;
   Simplified result();
 
   const PqeProblem &p_;
   std::vector<char> free_;
-  std::vector<SClause> cls_;
-  std::vector<std::vector<int>> occs_;  // per literal code, clause indices (lazily cleaned)
+  ClauseSet db_;                        // the clauses of F', removed ones kept by index
+  std::vector<char> target_;            // per clause of db_: in G'
   std::vector<signed char> val_;        // per variable: 0 open, 1 true, -1 false
   std::vector<int> queue_;              // assigned literals still to propagate
-  std::vector<int> stamp_;              // per literal code, for marking
-  int stamp_now_ = 0;
   bool unsat_ = false;
   bool changed_ = false;
   Simplified out_;
 };
 
 Simplifier::Simplifier(const PqeProblem &p)
-    : p_(p), free_(free_mask(p)), occs_(2 * (p.num_vars + 1)), val_(p.num_vars + 1, 0),
-      stamp_(2 * (p.num_vars + 1), 0) {
+    : p_(p), free_(free_mask(p)), db_(p.num_vars), val_(p.num_vars + 1, 0) {
   std::vector<char> target(p.F.size(), 0);
   for (int t : p.targets) target[t] = 1;
   out_.stats.clauses_before = static_cast<int64_t>(p.F.size());
@@ -87,22 +74,16 @@ Simplifier::Simplifier(const PqeProblem &p)
   out_.stats.vars_before = vars_occurring();
 }
 
-// Literals sorted, repeats dropped. A clause with complementary literals is
-// true everywhere; leaving it out changes neither formula.
+// Normalized; a tautology, true everywhere, is left out of both formulas.
 void Simplifier::add_clause(CUBE lits, bool target) {
-  std::sort(lits.begin(), lits.end(),
-            [](int a, int b) { return var_of(a) < var_of(b) || (var_of(a) == var_of(b) && a < b); });
-  lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
-  for (size_t i = 1; i < lits.size(); i++)
-    if (lits[i] == -lits[i - 1]) return;
-  const int c = static_cast<int>(cls_.size());
-  cls_.push_back({std::move(lits), target, false});
-  for (int lit : cls_[c].lits) occs_[code(lit)].push_back(c);
+  if (!normalize_clause(lits)) return;
+  const int c = db_.add(std::move(lits));
+  target_.push_back(target ? 1 : 0);
   review(c);
 }
 
 void Simplifier::remove_clause(int c) {
-  cls_[c].removed = true;
+  db_.remove(c);
   changed_ = true;
 }
 
@@ -118,15 +99,15 @@ void Simplifier::found_empty() {
 // H0 & C & Exists X [F' \ G'] == H0 & C & Exists X [F' \ G' & C].
 // Empty and unit non-targets are handled by found_empty and assign.
 void Simplifier::review(int c) {
-  SClause &cl = cls_[c];
-  if (cl.target && std::all_of(cl.lits.begin(), cl.lits.end(), [&](int l) { return is_free(l); })) {
-    cl.target = false;
-    out_.H0.push_back(cl.lits);
+  const CUBE &lits = db_[c];
+  if (target_[c] && std::all_of(lits.begin(), lits.end(), [&](int l) { return is_free(l); })) {
+    target_[c] = 0;
+    out_.H0.push_back(lits);
     changed_ = true;
   }
-  if (cl.target) return;
-  if (cl.lits.empty()) found_empty();
-  if (cl.lits.size() == 1 && val_[var_of(cl.lits[0])] == 0) assign(cl.lits[0]);
+  if (target_[c]) return;
+  if (lits.empty()) found_empty();
+  if (lits.size() == 1 && val_[var_of(lits[0])] == 0) assign(lits[0]);
 }
 
 // A unit non-target clause (l) is in F' and in F' \ G': each equals l & its
@@ -145,33 +126,15 @@ void Simplifier::propagate() {
   while (!queue_.empty() && !unsat_) {
     const int lit = queue_.back();
     queue_.pop_back();
-    for (int c : occs_[code(lit)])
-      if (live(c)) remove_clause(c);
-    for (int c : occs_[code(-lit)]) {
+    for (int c : db_.live_occs(lit)) remove_clause(c);
+    for (int c : db_.live_occs(-lit)) {
       if (!live(c)) continue;
-      CUBE &lits = cls_[c].lits;
-      lits.erase(std::find(lits.begin(), lits.end(), -lit));
+      db_.drop_literal(c, -lit);
       changed_ = true;
       review(c);
       if (unsat_) return;
     }
   }
-}
-
-// The occurrence list of lit with removed clauses dropped.
-const std::vector<int> &Simplifier::live_occs(int lit) {
-  std::vector<int> &list = occs_[code(lit)];
-  list.erase(std::remove_if(list.begin(), list.end(), [&](int c) { return !live(c); }), list.end());
-  return list;
-}
-
-bool Simplifier::subsumes(const CUBE &small, const CUBE &big) {
-  if (small.size() > big.size()) return false;
-  stamp_now_++;
-  for (int lit : big) stamp_[code(lit)] = stamp_now_;
-  for (int lit : small)
-    if (stamp_[code(lit)] != stamp_now_) return false;
-  return true;
 }
 
 // D is removed when a clause C with C a subset of D is in F'. F' & D == F',
@@ -180,18 +143,17 @@ bool Simplifier::subsumes(const CUBE &small, const CUBE &big) {
 // C subsuming a non-target D leaves D: F' \ G' would lose it.
 void Simplifier::subsume() {
   std::vector<int> order;
-  for (size_t c = 0; c < cls_.size(); c++)
-    if (live(static_cast<int>(c))) order.push_back(static_cast<int>(c));
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return cls_[a].lits.size() < cls_[b].lits.size(); });
+  for (int c = 0; c < db_.size(); c++)
+    if (live(c)) order.push_back(c);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return db_[a].size() < db_[b].size(); });
   for (int c : order) {
-    if (!live(c) || cls_[c].lits.empty()) continue;
-    int best = cls_[c].lits[0];
-    for (int lit : cls_[c].lits)
-      if (live_occs(lit).size() < live_occs(best).size()) best = lit;
-    for (int d : live_occs(best)) {
-      if (d == c || !live(d) || (cls_[c].target && !cls_[d].target)) continue;
-      if (!subsumes(cls_[c].lits, cls_[d].lits)) continue;
+    if (!live(c) || db_[c].empty()) continue;
+    int best = db_[c][0];
+    for (int lit : db_[c])
+      if (db_.live_occs(lit).size() < db_.live_occs(best).size()) best = lit;
+    for (int d : db_.live_occs(best)) {
+      if (d == c || !live(d) || (target_[c] && !target_[d])) continue;
+      if (!db_.subsumes(db_[c], db_[d])) continue;
       remove_clause(d);
       out_.stats.subsumed++;
     }
@@ -200,27 +162,9 @@ void Simplifier::subsume() {
 
 bool Simplifier::in_target(int v) {
   for (int lit : {v, -v})
-    for (int c : live_occs(lit))
-      if (cls_[c].target) return true;
+    for (int c : db_.live_occs(lit))
+      if (target_[c]) return true;
   return false;
-}
-
-// The resolvent of a (holding v) and b (holding -v) on v; false when it is
-// a tautology.
-bool Simplifier::resolve(const CUBE &a, const CUBE &b, int v, CUBE &res) {
-  stamp_now_++;
-  res.clear();
-  for (int lit : a)
-    if (var_of(lit) != v) {
-      stamp_[code(lit)] = stamp_now_;
-      res.push_back(lit);
-    }
-  for (int lit : b) {
-    if (var_of(lit) == v || stamp_[code(lit)] == stamp_now_) continue;
-    if (stamp_[code(-lit)] == stamp_now_) return false;
-    res.push_back(lit);
-  }
-  return true;
 }
 
 // A quantified x in no target: F' = Fx & F~x & R, where Fx holds x, F~x
@@ -230,21 +174,14 @@ bool Simplifier::resolve(const CUBE &a, const CUBE &b, int v, CUBE &res) {
 // resolvents as non-targets and both projections stay. Only done when Res
 // has no more clauses than Fx and F~x together.
 bool Simplifier::eliminate_var(int v) {
-  if (free_[v] || val_[v] != 0 || in_target(v)) return false;
-  const std::vector<int> pos = live_occs(v), neg = live_occs(-v);
-  if (pos.empty() && neg.empty()) return false;
-  if (pos.size() + neg.size() > kMaxElimOccs) return false;
+  ElimRule rule;
+  rule.may_eliminate = [this](int x) { return !free_[x] && val_[x] == 0 && !in_target(x); };
+  rule.max_occs = kMaxElimOccs;
+  rule.max_resolvent_len = kMaxResolventLen;
+  std::vector<int> gone;
   DNF resolvents;
-  CUBE res;
-  for (int a : pos)
-    for (int b : neg) {
-      if (!resolve(cls_[a].lits, cls_[b].lits, v, res)) continue;
-      if (res.size() > kMaxResolventLen) return false;
-      resolvents.push_back(res);
-      if (resolvents.size() > pos.size() + neg.size()) return false;
-    }
-  for (int c : pos) remove_clause(c);
-  for (int c : neg) remove_clause(c);
+  if (!db_.elimination(v, rule, gone, resolvents)) return false;
+  for (int c : gone) remove_clause(c);
   out_.stats.eliminated++;
   for (CUBE &r : resolvents) add_clause(std::move(r), false);
   return true;
@@ -256,33 +193,18 @@ void Simplifier::eliminate() {
 }
 
 // D (not a target) is blocked on its literal l over X when every resolvent
-// of D on l with a clause of F' is a tautology. Removing D keeps
-// Exists X [F']: from a model of F' \ {D} that falsifies D, flipping the
-// variable of l satisfies D, and every clause E holding ~l stays true
-// because it holds some k with ~k in D, and ~k is false there. The values
-// of Y do not change. D is blocked in F' \ G' as well (fewer clauses), and
-// it is in both formulas, so Exists X [F' \ G'] stays too.
-bool Simplifier::is_blocked(const CUBE &d, int lit) {
-  stamp_now_++;
-  for (int l : d) stamp_[code(l)] = stamp_now_;
-  for (int e : live_occs(-lit)) {
-    bool tautology = false;
-    for (int k : cls_[e].lits)
-      if (k != -lit && stamp_[code(-k)] == stamp_now_) {
-        tautology = true;
-        break;
-      }
-    if (!tautology) return false;
-  }
-  return true;
-}
-
+// of D on l with a clause of F' is a tautology (ClauseSet::blocked_on).
+// Removing D keeps Exists X [F']: from a model of F' \ {D} that falsifies
+// D, flipping the variable of l satisfies D, and every clause E holding ~l
+// stays true because it holds some k with ~k in D, and ~k is false there.
+// The values of Y do not change. D is blocked in F' \ G' as well (fewer
+// clauses), and it is in both formulas, so Exists X [F' \ G'] stays too.
 void Simplifier::eliminate_blocked() {
-  for (size_t c = 0; c < cls_.size(); c++) {
-    if (!live(static_cast<int>(c)) || cls_[c].target) continue;
-    for (int lit : cls_[c].lits)
-      if (!is_free(lit) && is_blocked(cls_[c].lits, lit)) {
-        remove_clause(static_cast<int>(c));
+  for (int c = 0; c < db_.size(); c++) {
+    if (!live(c) || target_[c]) continue;
+    for (int lit : db_[c])
+      if (!is_free(lit) && db_.blocked_on(db_[c], lit)) {
+        remove_clause(c);
         out_.stats.blocked++;
         break;
       }
@@ -291,9 +213,9 @@ void Simplifier::eliminate_blocked() {
 
 int64_t Simplifier::vars_occurring() const {
   std::vector<char> seen(p_.num_vars + 1, 0);
-  for (const SClause &cl : cls_)
-    if (!cl.removed)
-      for (int lit : cl.lits) seen[var_of(lit)] = 1;
+  for (int c = 0; c < db_.size(); c++)
+    if (db_.live(c))
+      for (int lit : db_[c]) seen[var_of(lit)] = 1;
   return std::count(seen.begin(), seen.end(), 1);
 }
 
@@ -307,10 +229,10 @@ Simplified Simplifier::result() {
     s.prob.F = {CUBE{}};
     s.H0 = {CUBE{}};
   } else {
-    for (const SClause &cl : cls_) {
-      if (cl.removed) continue;
-      if (cl.target) s.prob.targets.push_back(static_cast<int>(s.prob.F.size()));
-      s.prob.F.push_back(cl.lits);
+    for (int c = 0; c < db_.size(); c++) {
+      if (!db_.live(c)) continue;
+      if (target_[c]) s.prob.targets.push_back(static_cast<int>(s.prob.F.size()));
+      s.prob.F.push_back(db_[c]);
     }
     // A unit target over Y reaches H0 both as a target and as a unit.
     std::sort(s.H0.begin(), s.H0.end());

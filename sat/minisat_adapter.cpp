@@ -11,10 +11,6 @@ using Minisat::var;
 
 const Minisat::lbool Mtrue = l_True;
 
-static void delete_solver(Msolver *Slvr) { delete Slvr; }
-
-SolverPtr new_owned_solver(int n) { return SolverPtr(init_sat_solver(n), SolverDeleter{delete_solver}); }
-
 static Mlit to_mlit(int lit) { return mkLit(std::abs(lit) - 1, lit < 0); }
 
 Msolver *init_sat_solver(int n) {

@@ -5,7 +5,6 @@
 #include <minisat/core/Solver.h>
 
 #include "formula/types.h"
-#include "sat/solver_ptr.h"
 
 typedef Minisat::Solver Msolver;
 typedef Minisat::Lit Mlit;
@@ -15,8 +14,6 @@ typedef Minisat::vec<Mlit> MlitVec;
 extern const Minisat::lbool Mtrue;
 
 Msolver *init_sat_solver(int n);
-// The same solver, owned.
-SolverPtr new_owned_solver(int n);
 void conv_to_mclause(MlitVec &out, const CLAUSE &C);
 void accept_new_clause(Msolver *Slvr, const CLAUSE &C);
 void accept_new_clauses(Msolver *Slvr, const DNF &clauses);

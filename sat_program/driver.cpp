@@ -1,6 +1,8 @@
 // The driver of lunsk+: the input files, the loop over the target clauses,
 // the time limit and the closing statistics.
+#include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,34 +19,44 @@ const int kFreeVarLine = 150;
 const int kTargetLine = 156;
 
 // Free variables index the per-variable tables: each must be a variable of
-// the formula. A variable listed twice is kept once.
-void check_free_vars(std::vector<int> &Yvars, int num_vars, const std::string &path) {
-  if (const int *v = first_outside(Yvars, 1, num_vars))
-    failure_report(kSrc, kFreeVarLine, [&] {
-      printf("wrong free variable %d in %s (the formula has %d variables)\n", *v, path.c_str(), num_vars);
-    });
-  drop_repeats(Yvars);
-}
+// the formula, and a variable listed twice is kept once. Target clauses
+// index F: each must be a position of the formula.
+const ProblemChecks kReadChecks = {ListCheck::IN_RANGE_ONCE, false, ListCheck::IN_RANGE};
 
-// Target clauses index F: each must be a position of the formula.
-void check_targets(const std::vector<int> &targets, int num_cubes, const std::string &path) {
-  if (const int *c = first_outside(targets, 0, num_cubes - 1))
-    failure_report(kSrc, kTargetLine, [&] {
-      printf("wrong target clause index %d in %s (the formula has %d clauses)\n", *c, path.c_str(), num_cubes);
-    });
+// Ends the program on a problem that could not be read, in lunsk+'s words.
+[[noreturn]] void exit_on_input(const ProblemError &e, const PqeProblem &p, const std::string &root) {
+  switch (e.kind) {
+    case ProblemError::READ:
+      if (e.file == ProblemError::CNF && e.read.fault == kOpenFault)
+        failure_report(kSrc, kOpenCnfLine, [&] { printf("%s\n", e.read.text.c_str()); });
+      exit_on(e.read);
+    case ProblemError::FREE_VAR:
+      failure_report(kSrc, kFreeVarLine, [&] {
+        printf("wrong free variable %d in %s.txt (the formula has %d variables)\n", e.value, root.c_str(),
+               p.num_vars);
+      });
+    case ProblemError::TARGET:
+      failure_report(kSrc, kTargetLine, [&] {
+        printf("wrong target clause index %d in %s.clauses (the formula has %d clauses)\n", e.value, root.c_str(),
+               static_cast<int>(p.F.size()));
+      });
+    case ProblemError::NO_TARGET:
+      break;  // not checked
+  }
+  assert(false);
+  abort();
 }
 
 }  // namespace
 
 void ExQuant::read_input(const std::string &root) {
-  const std::string cnf = root + ".cnf";
-  FILE *fp = fopen(cnf.c_str(), "r");
-  if (fp == nullptr) failure_report(kSrc, kOpenCnfLine, [&] { printf("cannot open file %s\n", cnf.c_str()); });
-  read_dimacs1(fp, F, num_vars, cnf);
-  read_numbers(root + ".txt", Yvars);
-  read_numbers(root + ".clauses", Target_cubes);
-  check_free_vars(Yvars, num_vars, root + ".txt");
-  check_targets(Target_cubes, static_cast<int>(F.size()), root + ".clauses");
+  PqeProblem p;
+  ProblemError e;
+  if (!read_problem_files(root, kReadChecks, p, e, print_warning)) exit_on_input(e, p, root);
+  F = std::move(p.F);
+  num_vars = p.num_vars;
+  Yvars = std::move(p.free_vars);
+  Target_cubes = std::move(p.targets);
 }
 
 bool ExQuant::lunsk_plus() {

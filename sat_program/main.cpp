@@ -7,6 +7,7 @@
 
 #include "engine/ExQuant.h"
 #include "sat_program/lunsk.h"
+#include "sat_program/texts.h"
 #include "formula/dimacs.h"
 #include "sat/minisat_adapter.h"
 
@@ -32,9 +33,10 @@ void write_result(ExQuant &Q, const std::string &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  program_setting = Program::LUNSK;
+  use_program_texts(lunsk::texts());
   exit_when_out_of_memory();
   ExQuant Q;
+  Q.search_mode = SearchMode::LOCAL;
   if (argc < 2) {
     Q.print_header();
     exit(0);

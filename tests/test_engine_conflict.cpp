@@ -13,6 +13,7 @@
 #include "engine/ExQuant.h"
 #include "tests/engine_fixture.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ const Problem kAddBase{3, {{1, 2}, {-1, 3}, {-2, 3}}, {3}, {0}};
 class Conflict : public testing::Test {
  protected:
   void SetUp() override {
-    program_setting = Program::KEMVO;
+    speak_as(Program::KEMVO);
     gcount = 0;
   }
-  void TearDown() override { program_setting = Program::KEMVO; }
+  void TearDown() override { run_as(Program::KEMVO, q); }
 
   // Sets the engine up as the search loop does before its first step, with
   // decisions on X variables.
@@ -255,7 +256,7 @@ TEST_F(ConflictDeathTest, JumpToTheConflictNodeIsReported) {
   for (const Row &row : rows) {
     EXPECT_EXIT(
         {
-          program_setting = row.prog;
+          speak_as(row.prog);
           stdout_to_stderr();
           q.bcp_cnfl_state(restored);
         },
@@ -349,12 +350,12 @@ TEST_F(Conflict, AddCubeFromPrimaryCubesInLunsk) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    program_setting = Program::KEMVO;
+    speak_as(Program::KEMVO);
     q = ExQuant();
     start(kAddBase);
     q.create_node(-1, 1);
     q.create_node(-1, 2);
-    program_setting = Program::LUNSK;
+    run_as(Program::LUNSK, q);
     const int sgnl = q.num_sgnl_cubes, act = q.num_act_sgnl_cubes;
 
     q.add_cube(row.cube, row.sgnl_cube_depth, false, true);

@@ -9,6 +9,7 @@
 #include "engine/ExQuant.h"
 #include "tests/engine_fixture.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ TEST_F(DseqEngine, ProgressLinesAndLiteralActivity) {
       {Program::LUNSK, YVAR_LIT_ACTIVITY5, XVAR_MAX_ACT_SGNL_CUBES, {6, 6}, {0, 0}},
   };
   for (const Activity &m : modes) {
-    program_setting = m.prog;
+    run_as(m.prog, q);
     q.yvar_dec_mode = m.mode;
     q.xvar_dec_mode = m.xmode;
     q.Lit_activity1[0] = 6;
@@ -279,7 +280,7 @@ TEST_F(DseqEngine, ProgressLinesAndLiteralActivity) {
       EXPECT_EQ(q.Lit_activity0[1], m.act0_of_var2[step]) << "mode " << m.mode << " step " << step;
     }
   }
-  program_setting = Program::KEMVO;
+  run_as(Program::KEMVO, q);
 }
 
 TEST_F(DseqEngine, SignalStatusFromPropagationAndItsRevocation) {

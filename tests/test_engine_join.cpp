@@ -8,6 +8,7 @@
 #include "engine/ExQuant.h"
 #include "tests/engine_fixture.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class EngineJoin : public ::testing::Test {
  protected:
   ExQuant q;
 
-  void TearDown() override { program_setting = Program::KEMVO; }
+  void TearDown() override { speak_as(Program::KEMVO); }
 
   // Sizes the engine for F; every variable not listed in yvars is quantified.
   void load(const DNF &F, const std::vector<int> &targets, const std::vector<int> &yvars = {}) {
@@ -161,7 +162,7 @@ TEST_F(EngineJoin, MissingLeftDseqOfTheJoinedVariableStopsTheRun) {
   for (const Row &row : rows) {
     EXPECT_EXIT(
         {
-          program_setting = row.program;
+          speak_as(row.program);
           stdout_to_stderr();
           q.rem_old_left_dseqs(0, 7);
         },

@@ -11,6 +11,7 @@
 #include "formula/dimacs.h"
 #include "tests/engine_fixture.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -49,19 +50,17 @@ std::vector<int> keys(ExQuant &q, int lit) { return q.seqs_to_check(lit).items()
 
 class EngineState : public testing::Test {
  protected:
-  // The program setting and the step counter are process globals: leave
-  // them as found for the other tests.
+  // The program's texts and the step counter are process globals: leave
+  // them as the other tests expect.
   void SetUp() override {
-    saved_program = program_setting;
     saved_gcount = gcount;
-    program_setting = Program::KEMVO;
+    speak_as(Program::KEMVO);
     gcount = 0;
   }
   void TearDown() override {
-    program_setting = saved_program;
+    speak_as(Program::KEMVO);
     gcount = saved_gcount;
   }
-  Program saved_program = Program::KEMVO;
   int64_t saved_gcount = 0;
   ExQuant q;
 };
@@ -72,8 +71,8 @@ using EngineStateDeathTest = EngineState;
 
 TEST_F(EngineState, DefaultsOfBothPrograms) {
   for (Program prog : {Program::KEMVO, Program::LUNSK}) {
-    program_setting = prog;
     ExQuant e;
+    run_as(prog, e);
     e.init_solver_state();
     EXPECT_EQ(e.xvar_dec_mode, XVAR_MAX_ACT_SGNL_CUBES);
     EXPECT_EQ(e.yvar_dec_mode, YVAR_LIT_ACTIVITY5);
@@ -87,7 +86,7 @@ TEST_F(EngineState, DefaultsOfBothPrograms) {
     EXPECT_TRUE(e.keep_noise);
     EXPECT_FALSE(e.verbose || e.prepr_mode || e.prepr_bcp || e.prepr_red);
     EXPECT_FALSE(e.only_check_sgnl_ycube || e.ignore_wrong_yvars || e.bcp_solved);
-    EXPECT_EQ(e.out_root, prog == Program::LUNSK ? "res" : "");
+    EXPECT_EQ(e.out_root, "");
   }
 }
 
@@ -159,7 +158,7 @@ TEST_F(EngineState, InitializeClassifiesVariablesAndCubes) {
 }
 
 TEST_F(EngineState, InitializeInLunskMarksPrimaryCubesOnly) {
-  program_setting = Program::LUNSK;
+  run_as(Program::LUNSK, q);
   load(q, kMixed);
   q.Lit_cubes0.assign(6, {});
   q.Lit_cubes1.assign(6, {});
@@ -199,7 +198,7 @@ TEST_F(EngineStateDeathTest, InitializeStopsOnBadTargetsAndFreeVariables) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          program_setting = c.prog;
+          run_as(c.prog, q);
           load(q, kMixed);
           q.prepr_mode = c.prepr;
           q.Init_sgnl_cubes = c.targets;
@@ -576,7 +575,7 @@ TEST_F(EngineState, SetVerboseFollowsTheStepWindow) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << (c.prog == Program::LUNSK ? "lunsk+" : "kemvo") << " start "
                                     << c.start << " range " << c.range << " step " << c.step);
-    program_setting = c.prog;
+    speak_as(c.prog);
     q.start_gcount = c.start;
     q.range_gcount = c.range;
     q.verbose = c.before;

@@ -21,21 +21,19 @@
 #include "formula/cube_util.h"
 #include "formula/dimacs.h"
 #include "formula/hsh_tbl.h"
-#include "formula/program.h"
+#include "formula/problem.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Selects one program's behaviour for the lifetime of the guard.
+// Takes on one program's texts for the lifetime of the guard; kemvo's after.
 class ProgramGuard {
  public:
-  explicit ProgramGuard(Program p) : saved_(program_setting) { program_setting = p; }
-  ~ProgramGuard() { program_setting = saved_; }
-
- private:
-  Program saved_;
+  explicit ProgramGuard(Program p) { speak_as(p); }
+  ~ProgramGuard() { speak_as(Program::KEMVO); }
 };
 
 // A private directory for the files of one test.
@@ -166,7 +164,7 @@ struct ReadErrorCase {
 // The program's reader on path, in a child: its output and status.
 Outcome read_in_child(Program prog, const std::string &path) {
   return run_in_child([&] {
-    program_setting = prog;
+    speak_as(prog);
     DNF F;
     int nvars = 0;
     read_dimacs_file(path, F, nvars);
@@ -346,7 +344,7 @@ TEST(InputFiles, UnopenableFileIsReported) {
     EXPECT_EQ(k.status, 1);
     EXPECT_EQ(k.out, "cannot open file " + path + "\n");
     const Outcome l = run_in_child([&] {
-      program_setting = Program::LUNSK;
+      speak_as(Program::LUNSK);
       r.second();
     });
     EXPECT_EQ(l.status, 100);
@@ -398,7 +396,7 @@ TEST(NumberList, RejectsBadTokens) {
       ScratchDir dir;
       const std::string path = dir.write("f.clauses", text);
       const Outcome o = run_in_child([&] {
-        program_setting = prog;
+        speak_as(prog);
         std::vector<int> nums;
         read_numbers(path, nums);
       });
@@ -656,7 +654,7 @@ TEST(ConsoleDeath, OnlyTheCounterConversionIsAllowed) {
 TEST(Console, FailureReportPrintsHeaderDetailsAndExits) {
   for (Program prog : {Program::KEMVO, Program::LUNSK}) {
     const Outcome o = run_in_child([&] {
-      program_setting = prog;
+      speak_as(prog);
       gcount = 3000000000LL;
       failure_report("x1src", 17, [] { printf("detail %d\n", 5); });
     });
@@ -783,7 +781,7 @@ TEST(CubeHelpers, RemoveLitKeepsTheOrderOfTheRest) {
       {{-1}, -1, {}},
   };
   for (auto [C, l, expected] : cases) {
-    remove_lit(C, l);
+    remove_lit(C, l, 172);
     EXPECT_EQ(C, expected);
   }
 }
@@ -791,7 +789,7 @@ TEST(CubeHelpers, RemoveLitKeepsTheOrderOfTheRest) {
 TEST(CubeHelpers, RemoveLitOfMissingLiteralIsReported) {
   const auto call = [] {
     CUBE C = {1, -2, 3};
-    remove_lit(C, 2);
+    remove_lit(C, 2, engine_texts().lines.remove_lit);
   };
   const Outcome k = run_in_child(call);
   EXPECT_EQ(k.status, 1);
@@ -799,7 +797,7 @@ TEST(CubeHelpers, RemoveLitOfMissingLiteralIsReported) {
                        "remove_lit: assertion failure\n"
                        "explanation: cube E: 1 -2 3 does not contain literal 2\n");
   const Outcome l = run_in_child([&] {
-    program_setting = Program::LUNSK;
+    speak_as(Program::LUNSK);
     call();
   });
   EXPECT_EQ(l.status, 100);
@@ -892,6 +890,73 @@ TEST(CubeHelpers, MembershipBySignOrByVariable) {
   EXPECT_TRUE(contains_var(C, 5));
   EXPECT_FALSE(contains_var(C, 4));
   EXPECT_FALSE(contains_var({}, 1));
+}
+
+// The one reading path: the three files in their order, then each program's
+// checks in theirs, with the lists left as the checks say.
+TEST(ReadProblemFiles, ChecksRunInOrderAndShapeTheLists) {
+  const ProblemChecks kemvo_like = {ListCheck::NONE, true, ListCheck::IN_RANGE_ONCE};
+  const ProblemChecks lunsk_like = {ListCheck::IN_RANGE_ONCE, false, ListCheck::IN_RANGE};
+  const struct {
+    const char *name;
+    const char *txt, *clauses;
+    const ProblemChecks &checks;
+    bool ok;
+    ProblemError::Kind kind;
+    int value;
+    std::vector<int> free_vars, targets;
+  } cases[] = {
+      {"data: both lists sorted, repeats gone", "3 1 3", "1 0 1", kDataChecks, true, ProblemError::READ, 0,
+       {1, 3}, {0, 1}},
+      {"data: the free variables first", "4", "5", kDataChecks, false, ProblemError::FREE_VAR, 4, {}, {}},
+      {"data: then the targets", "1", "-1 2", kDataChecks, false, ProblemError::TARGET, -1, {}, {}},
+      {"kemvo: free variables left for later", "9 9", "1 1 0", kemvo_like, true, ProblemError::READ, 0, {9, 9},
+       {1, 0}},
+      {"kemvo: no target", "1", "", kemvo_like, false, ProblemError::NO_TARGET, 0, {}, {}},
+      {"kemvo: a target out of range", "9", "0 2", kemvo_like, false, ProblemError::TARGET, 2, {}, {}},
+      {"lunsk+: free variables once, targets as listed", "3 1 3", "1 0 1", lunsk_like, true, ProblemError::READ,
+       0, {3, 1}, {1, 0, 1}},
+      {"lunsk+: no target is fine", "1", "", lunsk_like, true, ProblemError::READ, 0, {1}, {}},
+      {"lunsk+: a free variable out of range", "0", "7", lunsk_like, false, ProblemError::FREE_VAR, 0, {}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("f.cnf", "p cnf 3 2\n1 2 0\n-2 3 0\n");
+    dir.write("f.txt", c.txt);
+    dir.write("f.clauses", c.clauses);
+    PqeProblem p;
+    ProblemError e;
+    ASSERT_EQ(read_problem_files(dir.path("f"), c.checks, p, e, ReadWarning()), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(p.F, (DNF{{1, 2}, {-2, 3}}));
+      EXPECT_EQ(p.free_vars, c.free_vars);
+      EXPECT_EQ(p.targets, c.targets);
+    } else {
+      EXPECT_EQ(e.kind, c.kind);
+      EXPECT_EQ(e.value, c.value);
+    }
+  }
+}
+
+TEST(ReadProblemFiles, AReadingErrorNamesItsFile) {
+  const struct {
+    const char *missing;
+    ProblemError::File file;
+  } cases[] = {{"f.cnf", ProblemError::CNF}, {"f.txt", ProblemError::TXT}, {"f.clauses", ProblemError::CLAUSES}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.missing);
+    ScratchDir dir;
+    for (const char *name : {"f.cnf", "f.txt", "f.clauses"})
+      if (std::string(name) != c.missing) dir.write(name, name == std::string("f.cnf") ? "p cnf 1 1\n1 0\n" : "1");
+    PqeProblem p;
+    ProblemError e;
+    ASSERT_FALSE(read_problem_files(dir.path("f"), kDataChecks, p, e, ReadWarning()));
+    EXPECT_EQ(e.kind, ProblemError::READ);
+    EXPECT_EQ(e.file, c.file);
+    EXPECT_EQ(e.read.fault, kOpenFault);
+    EXPECT_EQ(e.read.text, "cannot open file " + dir.path(c.missing));
+  }
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "engine/options.h"
 #include "formula/console.h"
 #include "formula/problem.h"
-#include "formula/program.h"
 #include "tests/test_support.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -85,31 +85,35 @@ TEST(OptionHelpers, XvarLettersAndFileNameLimit) {
 
 // Runs report in a death-test child of the given program.
 void report_as(Program p, void (*report)()) {
-  program_setting = p;
+  speak_as(p);
   test_support::stdout_to_stderr();
   report();
 }
 
-void two_program_report() {
-  lunsk_report_else_plain("s1rc", 77, "kemvo: check failed\n", [] { printf("detail line\n"); });
+void two_form_report() {
+  report_in_form("s1rc", 77, "kemvo: check failed\n", [] {
+    check_words("plain words\n");
+    printf("detail line\n");
+  });
 }
 
-void site_line_report() { failure_report("s2rc", SiteLine{12, 34}, [] { printf("detail\n"); }); }
+// A check of the search names the line of the program's table.
+void table_line_report() { failure_report("s2rc", engine_texts().lines.bad_jump, [] { printf("detail\n"); }); }
 
 using SharedReportsDeathTest = ::testing::Test;
 
-TEST_F(SharedReportsDeathTest, OnlyLunskGivesTheFullReport) {
-  EXPECT_EXIT(report_as(Program::KEMVO, two_program_report), testing::ExitedWithCode(1),
-              "^kemvo: check failed\ndetail line\n$");
-  EXPECT_EXIT(report_as(Program::LUNSK, two_program_report), testing::ExitedWithCode(100),
+TEST_F(SharedReportsDeathTest, OnlyTheFullFormGivesTheHeaderAndOnlyThePlainFormItsWords) {
+  EXPECT_EXIT(report_as(Program::KEMVO, two_form_report), testing::ExitedWithCode(1),
+              "^kemvo: check failed\nplain words\ndetail line\n$");
+  EXPECT_EXIT(report_as(Program::LUNSK, two_form_report), testing::ExitedWithCode(100),
               "^s1rc, line 77, assertion failure\ngcount = [0-9]+\ndetail line\n$");
 }
 
-TEST_F(SharedReportsDeathTest, EachProgramReportsItsOwnLine) {
-  EXPECT_EXIT(report_as(Program::KEMVO, site_line_report), testing::ExitedWithCode(1),
-              "^s2rc, line 12, assertion failure\ngcount = [0-9]+\ndetail\n$");
-  EXPECT_EXIT(report_as(Program::LUNSK, site_line_report), testing::ExitedWithCode(100),
-              "^s2rc, line 34, assertion failure\ngcount = [0-9]+\ndetail\n$");
+TEST_F(SharedReportsDeathTest, EachProgramReportsTheLineOfItsTable) {
+  EXPECT_EXIT(report_as(Program::KEMVO, table_line_report), testing::ExitedWithCode(1),
+              "^s2rc, line 48, assertion failure\ngcount = [0-9]+\ndetail\n$");
+  EXPECT_EXIT(report_as(Program::LUNSK, table_line_report), testing::ExitedWithCode(100),
+              "^s2rc, line 56, assertion failure\ngcount = [0-9]+\ndetail\n$");
 }
 
 }  // namespace

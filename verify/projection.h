@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "formula/clause_set.h"
 #include "formula/types.h"
 
 class Projection {
@@ -39,14 +40,9 @@ class Projection {
   void propagate_units();
   void assign_unit(int lit);
   bool try_eliminate(int v);
-  std::vector<int> live_occurrences(int lit);
-  bool resolve(const CLAUSE &P, const CLAUSE &N, int v, CLAUSE &out) const;
-  std::vector<int> &occ(int lit) { return occ_[2 * std::abs(lit) + (lit < 0)]; }
 
   const std::vector<char> free_;
-  DNF clauses_;  // every clause ever made; alive_ says which still count
-  std::vector<char> alive_;
-  std::vector<std::vector<int>> occ_;  // per literal, indices of clauses (some dead)
+  ClauseSet db_;                       // every clause ever made, the live ones indexed
   std::vector<int> units_;             // unit clauses not yet propagated
   std::vector<char> gone_;             // per variable: eliminated
   std::deque<int> todo_;               // quantified variables to try

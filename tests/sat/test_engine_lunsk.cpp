@@ -7,6 +7,7 @@
 
 #include "engine/ExQuant.h"
 #include "sat/minisat_adapter.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const DNF kFormula = {{1, 2, -3}, {-1, 4}, {-1, 5}, {-2, 6}, {3, 6}};
 class EngineLunsk : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_setting = Program::LUNSK;
+    run_as(Program::LUNSK, q);
     gcount = 0;
     q.F = kFormula;
     q.num_vars = 6;

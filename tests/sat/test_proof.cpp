@@ -10,6 +10,7 @@
 #include "engine/ExQuant.h"
 #include "sat/minisat_adapter.h"
 #include "tests/pqe_check.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class Proof : public ::testing::Test {
   // Reads the problem into q as the driver does and runs init; the trace
   // of the run goes to out.
   bool start(const Problem &p) {
-    program_setting = Program::LUNSK;
+    run_as(Program::LUNSK, q);
     gcount = 0;
     q.F = p.clauses;
     q.num_vars = p.num_vars;
@@ -191,7 +192,7 @@ TEST_F(Proof, EmptyTargetListStopsInTheEngineInitialization) {
 class PrimCubes : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_setting = Program::LUNSK;
+    run_as(Program::LUNSK, q);
     q.Cube_info.resize(10);
     q.State_lit.assign(10, 5);
     q.Red_cube_depth.assign(10, 4);

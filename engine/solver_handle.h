@@ -1,5 +1,7 @@
-// Ownership of a SAT solver by code that does not know the solver's type:
-// the adapter that makes a solver tells how to dispose of it.
+// The SAT solver that lunsk+ keeps over the whole formula, as the engine sees
+// it: an opaque handle. The engine stores and passes it but never looks
+// inside, so it needs only this forward declaration; whoever makes the
+// solver says how to dispose of it.
 #pragma once
 #include <memory>
 

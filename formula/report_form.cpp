@@ -1,0 +1,11 @@
+#include "formula/report_form.h"
+
+const ReportForm kSharedReportForm = {1, false, "", {}, "variable index", true};
+
+namespace {
+const ReportForm *current = &kSharedReportForm;
+}  // namespace
+
+void use_report_form(const ReportForm &f) { current = &f; }
+
+const ReportForm &report_form() { return *current; }
