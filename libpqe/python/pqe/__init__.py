@@ -166,11 +166,11 @@ def _read_clause(lits):
     return clause
 
 
-def _join_through_interrupts(thread):
-    """Waits for the thread even when Ctrl-C is pressed again."""
-    while thread.is_alive():
+def _wait_through_interrupts(done):
+    """Waits for the event even when Ctrl-C is pressed again."""
+    while not done.is_set():
         try:
-            thread.join()
+            done.wait()
         except KeyboardInterrupt:
             pass
 
@@ -218,21 +218,27 @@ class _Solver:
         terminate = _TERMINATE(lambda _state: 1 if stop.is_set() else 0)
         _lib.pqe_set_terminate(self.s, None, terminate)
         outcome = {}
+        # The worker's own event, not Thread.join: a Ctrl-C that interrupts
+        # join() can leave the thread marked as ended while it still runs
+        # (Python 3.11), and the solve would then outlive the interpreter.
+        done = threading.Event()
 
         def work():
             try:
                 outcome["code"] = call(stop)
             except BaseException as e:  # handed to the waiting thread
                 outcome["error"] = e
+            finally:
+                done.set()
 
         worker = threading.Thread(target=work, name="pqe-solve", daemon=True)
         worker.start()
         try:
-            while worker.is_alive():
-                worker.join(_POLL_SECONDS)
+            while not done.wait(_POLL_SECONDS):
+                pass
         except KeyboardInterrupt:
             stop.set()
-            _join_through_interrupts(worker)
+            _wait_through_interrupts(done)
             raise
         finally:
             _lib.pqe_set_terminate(self.s, None, _NO_TERMINATE)
