@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "pqe_solve/simplify.h"
 #include "tests/random_problems.h"
 
 namespace solve_test {
@@ -77,6 +78,15 @@ int pick(pqe_gen::Rng &rng, const std::vector<int> &v) { return v[rng.below(stat
 
 DNF weakest_result(const PqeProblem &p) { return result_excluding(p, true); }
 DNF strongest_result(const PqeProblem &p) { return result_excluding(p, false); }
+
+DNF simplify_then(const PqeProblem &p, const std::function<DNF(const PqeProblem &)> &strategy) {
+  const Simplified s = simplify(p);
+  DNF h = s.H0;
+  if (s.settled) return h;
+  const DNF rest = strategy(s.prob);
+  h.insert(h.end(), rest.begin(), rest.end());
+  return h;
+}
 
 // Variables 1..4 are quantified, 5..7 free unless a case says otherwise.
 std::vector<SmallCase> small_cases() {

@@ -3,6 +3,7 @@
 // to meet the corner cases of the simplification and of bp.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct SmallCase {
   pqe_check::Problem problem;
 };
 std::vector<SmallCase> small_cases();
+
+// H0 of the simplification, then the strategy's result on the simplified
+// problem (unless the simplification settled it).
+DNF simplify_then(const PqeProblem &p, const std::function<DNF(const PqeProblem &)> &strategy);
 
 // "" when h is a correct result of p, else the checker's reason.
 std::string check(const pqe_check::Problem &p, const DNF &h);

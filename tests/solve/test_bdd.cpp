@@ -31,12 +31,7 @@ DNF run_bdd(const PqeProblem &p, const BddOptions &opts = {}, BddStats *stats = 
 }
 
 DNF simplify_then_bdd(const PqeProblem &p, const BddOptions &opts = {}) {
-  const Simplified s = simplify(p);
-  DNF h = s.H0;
-  if (s.settled) return h;
-  const DNF rest = run_bdd(s.prob, opts);
-  h.insert(h.end(), rest.begin(), rest.end());
-  return h;
+  return solve_test::simplify_then(p, [&](const PqeProblem &q) { return run_bdd(q, opts); });
 }
 
 // With the care set and without it (H is then all of Exists X [F]).

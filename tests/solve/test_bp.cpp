@@ -30,14 +30,8 @@ DNF run_bp(const PqeProblem &p, const BpOptions &opts = {}, BpStats *stats = nul
   return h;
 }
 
-// H0 and bp's result on the simplified problem.
 DNF simplify_then_bp(const PqeProblem &p, const BpOptions &opts = {}) {
-  const Simplified s = simplify(p);
-  DNF h = s.H0;
-  if (s.settled) return h;
-  const DNF rest = run_bp(s.prob, opts);
-  h.insert(h.end(), rest.begin(), rest.end());
-  return h;
+  return solve_test::simplify_then(p, [&](const PqeProblem &q) { return run_bp(q, opts); });
 }
 
 // Every option that changes the search.
