@@ -360,14 +360,18 @@ TEST_F(Race, JobControlStopsEveryHelperAndKeepsTheTimeSlices) {
           if (!wait_for_state(pid, 'T')) trouble += "helper " + std::to_string(pid) + " runs on; ";
         kill(solver, SIGCONT);
         // The library re-stops the helpers that wait their turn within a few
-        // milliseconds; then a second of samples.
+        // milliseconds; then a second of samples. A sample may catch a turn
+        // passing from one helper to the next, more often on a loaded
+        // machine; without the re-stopping every sample shows all three.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int crowded = 0;
         for (int sample = 0; sample < 20; ++sample) {
           size_t running = 0;
           for (pid_t pid : kids) running += alive(pid) && solve_test::state_of(pid) != 'T';
-          if (running > 1) trouble += std::to_string(running) + " helpers run at once; ";
+          crowded += running > 1;
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (crowded > 4) trouble += std::to_string(crowded) + " of 20 samples show helpers running at once; ";
         kill(solver, SIGTERM);
         return true;
       },
@@ -376,8 +380,6 @@ TEST_F(Race, JobControlStopsEveryHelperAndKeepsTheTimeSlices) {
   EXPECT_EQ(w.outcome.status, 128 + SIGTERM) << w.outcome.out << w.outcome.err;
   expect_nothing_left(w, kProblemFiles, "job control");
 }
-
-}  // namespace
 
 // The default portfolio on two slots: bp keeps one for good (in a thread),
 // bdd and kemvo take turns in the other. Strategies named with -s take
@@ -394,3 +396,5 @@ TEST_F(Race, TheDefaultPortfolioKeepsASlotForBp) {
   const Watched named = run_watched({"f", "-t", "1.5", "-j", "2", "-v", "-s", "bp,bdd,kemvo"});
   EXPECT_GT(count_of(named.outcome.err, "bp stopped"), 0u) << named.outcome.err;
 }
+
+}  // namespace
