@@ -22,13 +22,23 @@ void on_error(int code) {
   throw DiagramGaveUp(std::string("diagram package error: ") + bdd_errstring(code));
 }
 
-// Counting only: the package's own hooks print.
+const std::function<bool()> *interrupt_poll = nullptr;  // under package_mutex
+
+// Thrown from within an operation, as a full table is: the session is let
+// go after it.
+void poll_interrupt() {
+  if (interrupt_poll != nullptr && (*interrupt_poll)()) throw DiagramGaveUp("stopped");
+}
+
+// Counting and polling only: the package's own hooks print.
 void on_collection(int pre, bddGbcStat *) {
   if (!pre) ++collections;
+  if (pre) poll_interrupt();
 }
-void on_resize(int, int) {}
+void on_resize(int, int) { poll_interrupt(); }
 void on_reorder(int prestate) {
   if (!prestate) ++reorders;
+  if (prestate) poll_interrupt();
 }
 
 const int kFirstNodes = 1 << 20;
@@ -55,6 +65,7 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
     throw DiagramGaveUp("the diagram package failed to set up earlier in this process");
   }
   budget = max_nodes_;
+  interrupt_poll = nullptr;
   reorders = 0;
   collections = 0;
   const int first = static_cast<int>(std::min(first_nodes(num_vars, max_nodes_), max_nodes_));
@@ -88,9 +99,12 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
 }
 
 DiagramSession::~DiagramSession() {
+  interrupt_poll = nullptr;
   bdd_done();
   package_mutex.unlock();
 }
+
+void DiagramSession::set_interrupt(const std::function<bool()> *interrupt) { interrupt_poll = interrupt; }
 
 void DiagramSession::set_order(const int *order) { bdd_setvarorder(const_cast<int *>(order)); }
 

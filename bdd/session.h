@@ -8,6 +8,7 @@
 // (its destructor frees every table), after every bdd of it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,10 @@ class DiagramSession {
   void set_order(const int *order);
   // Sifting off or on again (an interval cover must not see levels move).
   void hold_order(bool hold);
+  // Polled at the package's collections, resizes and reorderings, in the
+  // middle of long operations: true ends the session's work with
+  // DiagramGaveUp("stopped"). Null: never. It must outlive the session.
+  void set_interrupt(const std::function<bool()> *interrupt);
   DiagramStats stats() const;
   int64_t max_nodes() const { return max_nodes_; }
 

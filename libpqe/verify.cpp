@@ -25,9 +25,8 @@ typedef std::chrono::steady_clock Clock;
 
 // How often the calling thread looks at terminate and the clock.
 const std::chrono::milliseconds kTick(5);
-// The diagrams decide most results at once or not at all: they get this
-// long, and a third of a time limit at most, before the SAT checks.
-const double kDiagramSeconds = 10;
+const char kByDiagrams[] = "decision diagrams";
+const char kBySat[] = "SAT checks";
 // A limit beyond this is none: the deadline must fit the clock.
 const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
 
@@ -41,26 +40,15 @@ void check_result_clauses(const std::vector<Clause> &H) {
 // The checker's thread and what it shares with the calling thread.
 class Check {
  public:
-  Check(const Renumbered &rn, const DNF &H, bool log, double limit, VerifyMethod method)
-      : rn_(rn), H_(H), log_(log), limit_(limit), method_(method) {}
+  Check(const Renumbered &rn, const DNF &H, bool log, VerifyMethod method)
+      : rn_(rn), H_(H), log_(log), method_(method) {}
 
   void run() {
     ::Verdict v;
     std::string by;
     try {
       mark_started();
-      if (method_ == VerifyMethod::DIAGRAMS) {
-        v = only_by_diagrams();
-        by = "decision diagrams";
-      } else if (method_ == VerifyMethod::SAT || !by_diagrams(v)) {
-        Verifier verifier(rn_.prob, H_, rn_.map.names());
-        publish(&verifier);
-        v = verifier.run([this](const std::string &line) { say(line); });
-        publish(nullptr);
-        by = "SAT checks";
-      } else {
-        by = "decision diagrams";
-      }
+      v = decide(by);
     } catch (const std::bad_alloc &) {
       v = ::Verdict{Outcome::UNKNOWN, "out of memory"};
     } catch (const Minisat::OutOfMemoryException &) {
@@ -77,6 +65,7 @@ class Check {
   void interrupt() {
     std::lock_guard<std::mutex> hold(mutex_);
     interrupted_ = true;
+    diagrams_stop_ = true;
     if (verifier_ != nullptr) verifier_->interrupt();
   }
 
@@ -111,38 +100,76 @@ class Check {
     has_started_ = true;
   }
 
-  DiagramAnswer diagrams(double seconds) {
-    DiagramCheckLimits limits;
-    limits.deadline = seconds > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(seconds))
-                                  : Clock::time_point::max();
-    return check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, interrupted_,
-                             [this](const std::string &line) { say(line); });
-  }
-
-  // The whole time limit; the caller's clock ends the checks.
-  ::Verdict only_by_diagrams() {
-    const DiagramAnswer d = diagrams(0);
-    return d.decided ? d.verdict : ::Verdict{Outcome::UNKNOWN, "the decision diagrams could not decide: " + d.why};
-  }
-
-  // Without targets only the clauses' implication is left to check, which
-  // the SAT checks do at once.
-  bool by_diagrams(::Verdict &v) {
-    if (rn_.prob.targets.empty()) return false;
-    const DiagramAnswer d = diagrams(limit_ > 0 ? std::min(kDiagramSeconds, limit_ / 3) : kDiagramSeconds);
-    if (d.decided) {
-      v = d.verdict;
-      return true;
+  ::Verdict decide(std::string &by) {
+    std::vector<std::string> lines;
+    ::Verdict v;
+    if (method_ == VerifyMethod::DIAGRAMS) {
+      by = kByDiagrams;
+      const DiagramAnswer d = diagrams(lines);
+      v = d.decided ? d.verdict : ::Verdict{Outcome::UNKNOWN, "the decision diagrams could not decide: " + d.why};
+    } else if (method_ == VerifyMethod::SAT || rn_.prob.targets.empty()) {
+      // Without targets only the clauses' implication is left to check,
+      // which the SAT checks do at once.
+      by = kBySat;
+      v = by_sat(lines);
+    } else {
+      v = race(by, lines);
     }
-    say("decision diagrams could not decide (" + d.why + "): SAT checks follow");
-    return false;
+    for (const std::string &line : lines) say(line);
+    return v;
+  }
+
+  // Both at once: the diagrams decide at once some problems whose last
+  // check the SAT checks cannot finish, and the SAT checks some whose
+  // diagrams grow too big. The first answer stops the other.
+  ::Verdict race(std::string &by, std::vector<std::string> &lines) {
+    DiagramAnswer d;
+    std::vector<std::string> diagram_lines;
+    std::thread diagrams_thread([&] {
+      d = diagrams(diagram_lines);
+      if (!d.decided) return;
+      std::lock_guard<std::mutex> hold(mutex_);
+      diagrams_decided_ = true;
+      if (verifier_ != nullptr) verifier_->interrupt();
+    });
+    ::Verdict v;
+    try {
+      v = by_sat(lines);
+    } catch (...) {
+      diagrams_stop_ = true;
+      diagrams_thread.join();
+      throw;
+    }
+    diagrams_stop_ = true;
+    diagrams_thread.join();
+    if (!d.decided) {
+      by = kBySat;
+      return v;
+    }
+    by = kByDiagrams;
+    lines.swap(diagram_lines);
+    return d.verdict;
+  }
+
+  DiagramAnswer diagrams(std::vector<std::string> &lines) {
+    DiagramCheckLimits limits;
+    limits.deadline = Clock::time_point::max();  // the caller's clock ends the checks
+    return check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, diagrams_stop_,
+                             [&lines](const std::string &line) { lines.push_back(line); });
+  }
+
+  ::Verdict by_sat(std::vector<std::string> &lines) {
+    Verifier verifier(rn_.prob, H_, rn_.map.names());
+    publish(&verifier);
+    const ::Verdict v = verifier.run([&lines](const std::string &line) { lines.push_back(line); });
+    publish(nullptr);
+    return v;
   }
 
   void publish(Verifier *v) {
     std::lock_guard<std::mutex> hold(mutex_);
     verifier_ = v;
-    if (v != nullptr && interrupted_) v->interrupt();
+    if (v != nullptr && (interrupted_ || diagrams_decided_)) v->interrupt();
   }
 
   void say(const std::string &line) {
@@ -157,10 +184,11 @@ class Check {
   const bool log_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  const double limit_;  // seconds of the checks; 0: none
   const VerifyMethod method_;
   Verifier *verifier_ = nullptr;
-  std::atomic<bool> interrupted_{false};  // read by the diagram checks without the mutex
+  bool interrupted_ = false;
+  bool diagrams_decided_ = false;
+  std::atomic<bool> diagrams_stop_{false};  // read by the diagram checks without the mutex
   std::string decided_by_;
   bool has_started_ = false;
   Clock::time_point started_;
@@ -214,7 +242,7 @@ Verification verify(const Problem &p, const std::vector<Clause> &H, const Verify
   }
   const bool limited = o.time_limit > 0 && o.time_limit < kMaxSeconds;
   const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limited ? o.time_limit : 0));
-  Check check(rn, h, static_cast<bool>(o.log), limited ? o.time_limit : 0, o.method);
+  Check check(rn, h, static_cast<bool>(o.log), o.method);
   std::thread worker([&check] { check.run(); });
   const auto log = [&o](const std::string &line) { o.log(line); };
   bool timed_out = false, stopped = false;

@@ -73,10 +73,13 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
     if (stop) throw Undecided{"stopped"};
     if (std::chrono::steady_clock::now() > limits.deadline) throw Undecided{"their time was up"};
   };
+  // Within long operations too.
+  const std::function<bool()> interrupt = [&] { return stop || std::chrono::steady_clock::now() > limits.deadline; };
   try {
     DiagramLimits dl;
     dl.max_nodes = limits.max_nodes;
     DiagramSession session(p.num_vars, dl);
+    session.set_interrupt(&interrupt);
     place_order(p, session);
     say(Wording::passed_free_only());
     out.verdict = decide(p, H, Wording(names), check, say);

@@ -474,8 +474,9 @@ TEST_F(PqeVerifyCli, MethodChoosesWhatDecides) {
     int status;
     const char *decided_by;
   } cases[] = {
-      {{"f", "h.cnf"}, 0, "decided by: decision diagrams\n"},
-      {{"f", "h.cnf", "--method", "auto"}, 0, "decided by: decision diagrams\n"},
+      // Both at once: either may answer first.
+      {{"f", "h.cnf"}, 0, "decided by: "},
+      {{"f", "h.cnf", "--method", "auto"}, 0, "decided by: "},
       {{"f", "h.cnf", "--method", "diagrams"}, 0, "decided by: decision diagrams\n"},
       {{"f", "h.cnf", "--method", "sat", "t60"}, 0, "decided by: SAT checks\n"},
       {{"--method", "sat", "f", "weak.cnf"}, 1, "decided by: SAT checks\n"},
