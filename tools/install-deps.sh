@@ -11,6 +11,7 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/minisat/core/Solver.h ] || missing="$missing minisat"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 [ -f /usr/include/cadical.hpp ] || missing="$missing libcadical-dev"
+[ -f /usr/include/bdd.h ] || missing="$missing libbdd-dev"
 # The manual pages' test renders them; the package's dependencies are
 # computed by dpkg-shlibdeps.
 command -v groff >/dev/null 2>&1 || missing="$missing groff-base"
