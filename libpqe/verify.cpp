@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -37,6 +38,84 @@ void check_result_clauses(const std::vector<Clause> &H) {
         throw InputError("clause " + std::to_string(i + 1) + " of the result holds the literal " + std::to_string(lit));
 }
 
+// The diagram checks in a thread of their own, with their own copy of the
+// problem: one diagram operation can run for minutes without a point
+// where it could stop, so a check that no longer needs them lets the
+// thread go (detached) rather than wait. Until it ends, the diagram
+// package stays busy, and later diagram checks in the process leave their
+// answer to the SAT checks.
+class DiagramRun {
+ public:
+  // on_decided runs on the diagram thread once they decide, unless the
+  // owner has let the run go.
+  static std::shared_ptr<DiagramRun> start(const PqeProblem &p, const DNF &H, const std::vector<int> &names,
+                                           std::function<void()> on_decided) {
+    std::shared_ptr<DiagramRun> run(new DiagramRun(p, H, names, std::move(on_decided)));
+    run->thread_ = std::thread([run] { run->work(); });
+    return run;
+  }
+
+  // Waits a tick at most; true once the checks have ended.
+  bool wait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    return ended_.wait_for(hold, kTick, [this] { return done_; });
+  }
+
+  // The answer, once wait() said so; stops the checks and lets the thread
+  // go else.
+  DiagramAnswer finish(std::vector<std::string> &lines) {
+    stop_ = true;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      on_decided_ = nullptr;
+      if (!done_) {
+        thread_.detach();
+        DiagramAnswer none;
+        none.why = "stopped";
+        return none;
+      }
+    }
+    thread_.join();
+    lines.swap(lines_);
+    return answer_;
+  }
+
+ private:
+  DiagramRun(const PqeProblem &p, const DNF &H, const std::vector<int> &names, std::function<void()> on_decided)
+      : p_(p), H_(H), names_(names), on_decided_(std::move(on_decided)) {}
+
+  void work() {
+    DiagramCheckLimits limits;
+    limits.deadline = Clock::time_point::max();  // the owner's clock ends the checks
+    std::vector<std::string> lines;
+    DiagramAnswer answer;
+    try {
+      answer = check_by_diagrams(p_, H_, names_, limits, stop_,
+                                 [&lines](const std::string &line) { lines.push_back(line); });
+    } catch (const std::bad_alloc &) {
+      answer.why = "out of memory";
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    answer_ = answer;
+    lines_.swap(lines);
+    done_ = true;
+    if (answer_.decided && on_decided_) on_decided_();
+    ended_.notify_all();
+  }
+
+  const PqeProblem p_;
+  const DNF H_;
+  const std::vector<int> names_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::function<void()> on_decided_;
+  bool done_ = false;
+  DiagramAnswer answer_;
+  std::vector<std::string> lines_;
+  std::thread thread_;
+};
+
 // The checker's thread and what it shares with the calling thread.
 class Check {
  public:
@@ -65,7 +144,6 @@ class Check {
   void interrupt() {
     std::lock_guard<std::mutex> hold(mutex_);
     interrupted_ = true;
-    diagrams_stop_ = true;
     if (verifier_ != nullptr) verifier_->interrupt();
   }
 
@@ -105,7 +183,10 @@ class Check {
     ::Verdict v;
     if (method_ == VerifyMethod::DIAGRAMS) {
       by = kByDiagrams;
-      const DiagramAnswer d = diagrams(lines);
+      const std::shared_ptr<DiagramRun> run = DiagramRun::start(rn_.prob, H_, rn_.map.names(), nullptr);
+      while (!run->wait() && !stopped()) {
+      }
+      const DiagramAnswer d = run->finish(lines);
       v = d.decided ? d.verdict : ::Verdict{Outcome::UNKNOWN, "the decision diagrams could not decide: " + d.why};
     } else if (method_ == VerifyMethod::SAT || rn_.prob.targets.empty()) {
       // Without targets only the clauses' implication is left to check,
@@ -123,26 +204,21 @@ class Check {
   // check the SAT checks cannot finish, and the SAT checks some whose
   // diagrams grow too big. The first answer stops the other.
   ::Verdict race(std::string &by, std::vector<std::string> &lines) {
-    DiagramAnswer d;
-    std::vector<std::string> diagram_lines;
-    std::thread diagrams_thread([&] {
-      d = diagrams(diagram_lines);
-      if (!d.decided) return;
+    const std::shared_ptr<DiagramRun> run = DiagramRun::start(rn_.prob, H_, rn_.map.names(), [this] {
       std::lock_guard<std::mutex> hold(mutex_);
       diagrams_decided_ = true;
       if (verifier_ != nullptr) verifier_->interrupt();
     });
+    std::vector<std::string> diagram_lines;
     ::Verdict v;
     try {
       v = by_sat(lines);
     } catch (...) {
-      diagrams_stop_ = true;
-      diagrams_thread.join();
+      run->finish(diagram_lines);
       throw;
     }
-    diagrams_stop_ = true;
-    diagrams_thread.join();
-    if (!d.decided) {
+    const DiagramAnswer d = run->finish(diagram_lines);
+    if (v.outcome != Outcome::UNKNOWN || !d.decided) {
       by = kBySat;
       return v;
     }
@@ -151,11 +227,9 @@ class Check {
     return d.verdict;
   }
 
-  DiagramAnswer diagrams(std::vector<std::string> &lines) {
-    DiagramCheckLimits limits;
-    limits.deadline = Clock::time_point::max();  // the caller's clock ends the checks
-    return check_by_diagrams(rn_.prob, H_, rn_.map.names(), limits, diagrams_stop_,
-                             [&lines](const std::string &line) { lines.push_back(line); });
+  bool stopped() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return interrupted_;
   }
 
   ::Verdict by_sat(std::vector<std::string> &lines) {
@@ -188,7 +262,6 @@ class Check {
   Verifier *verifier_ = nullptr;
   bool interrupted_ = false;
   bool diagrams_decided_ = false;
-  std::atomic<bool> diagrams_stop_{false};  // read by the diagram checks without the mutex
   std::string decided_by_;
   bool has_started_ = false;
   Clock::time_point started_;

@@ -78,6 +78,9 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
   try {
     DiagramLimits dl;
     dl.max_nodes = limits.max_nodes;
+    // Sifting is one long step that polls nothing: the checks must stop
+    // when asked, so the placed order stays.
+    dl.reorder = false;
     DiagramSession session(p.num_vars, dl);
     session.set_interrupt(&interrupt);
     place_order(p, session);
