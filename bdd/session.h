@@ -47,7 +47,6 @@ class DiagramSession {
   // DiagramGaveUp("stopped"). Null: never. It must outlive the session.
   void set_interrupt(const std::function<bool()> *interrupt);
   DiagramStats stats() const;
-  int64_t max_nodes() const { return max_nodes_; }
 
  private:
   int64_t max_nodes_;

@@ -85,8 +85,7 @@ class DiagramRun {
       : p_(p), H_(H), names_(names), on_decided_(std::move(on_decided)) {}
 
   void work() {
-    DiagramCheckLimits limits;
-    limits.deadline = Clock::time_point::max();  // the owner's clock ends the checks
+    const DiagramCheckLimits limits;  // the owner's clock ends the checks
     std::vector<std::string> lines;
     DiagramAnswer answer;
     try {

@@ -71,10 +71,9 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
   }
   const StepCheck check = [&] {
     if (stop) throw Undecided{"stopped"};
-    if (std::chrono::steady_clock::now() > limits.deadline) throw Undecided{"their time was up"};
   };
   // Within long operations too.
-  const std::function<bool()> interrupt = [&] { return stop || std::chrono::steady_clock::now() > limits.deadline; };
+  const std::function<bool()> interrupt = [&] { return stop.load(); };
   try {
     DiagramLimits dl;
     dl.max_nodes = limits.max_nodes;

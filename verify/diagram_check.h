@@ -5,7 +5,6 @@
 // left to the SAT checks.
 #pragma once
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 
 struct DiagramCheckLimits {
   int64_t max_nodes = 8000000;
-  std::chrono::steady_clock::time_point deadline;  // give up after it
 };
 
 struct DiagramAnswer {

@@ -123,8 +123,7 @@ Outcome verify_in_process(const Problem &p, const Cnf &h) {
 // The diagram checks' answer; UNKNOWN when they leave it to the SAT checks.
 Outcome diagrams_in_process(const Problem &p, const Cnf &h) {
   const PqeProblem q = to_pqe(p);
-  DiagramCheckLimits limits;
-  limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const DiagramCheckLimits limits;
   const std::atomic<bool> stop{false};
   const DiagramAnswer a = check_by_diagrams(q, h, {}, limits, stop, {});
   return a.decided ? a.verdict.outcome : Outcome::UNKNOWN;
