@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -32,6 +34,8 @@ bool is_file(const std::string &path) {
 
 // The programs' readers word a missing file the same way.
 std::ifstream open_text(const std::string &path) {
+  const std::string folder = folder_text(path);
+  if (!folder.empty()) throw pqe::InputError(folder);
   std::ifstream in(path);
   if (!in) throw pqe::InputError("cannot open file " + path);
   return in;
@@ -95,6 +99,16 @@ pqe::Problem read_problem(const ProblemSource &s, const std::string &targets_fil
       break;
   }
   return read_qdimacs(std::cin, "standard input", targets_file);
+}
+
+std::string quantifier_warning(const ProblemSource &s, const pqe::Problem &p) {
+  if (s.kind == ProblemSource::ROOT || p.num_clauses() == 0) return "";
+  const std::vector<int> &free = p.free_vars();
+  for (const pqe::Clause &C : p.clauses())
+    for (int lit : C)
+      if (!std::binary_search(free.begin(), free.end(), std::abs(lit))) return "";
+  const std::string name = s.kind == ProblemSource::STANDARD_INPUT ? "standard input" : s.path;
+  return name + " has no quantified variable (no e line): every variable is free and H is F itself";
 }
 
 std::string default_result_name(const ProblemSource &s) {

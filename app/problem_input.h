@@ -30,6 +30,10 @@ ProblemSource classify_problem(const std::string &arg);
 // elimination). Throws pqe::InputError with the reader's message.
 pqe::Problem read_problem(const ProblemSource &s, const std::string &targets_file);
 
+// A warning for a QDIMACS problem whose clauses hold no quantified
+// variable (a plain DIMACS text: H is then F itself), else "".
+std::string quantifier_warning(const ProblemSource &s, const pqe::Problem &p);
+
 // Where H goes by default: root.res.cnf; for a QDIMACS file its name
 // without .qdimacs, then .res.cnf; "-" (standard output) for standard input.
 std::string default_result_name(const ProblemSource &s);

@@ -1,5 +1,6 @@
 #include "app/result_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +23,17 @@ ResultFile::~ResultFile() { discard(); }
 bool ResultFile::open(const std::string &target, std::string &why) {
   target_ = target;
   if (to_standard_output()) return true;
+  target_ = follow_links(target);
   // A folder in the way would be found only by the final rename.
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     why = strerror(EISDIR);
     return false;
   }
+  // A device or a FIFO is written into: a file in its place would replace
+  // it (for root, /dev/null itself), and a FIFO's reader would get nothing.
+  if (exists && !S_ISREG(st.st_mode)) return open_direct(why);
   {
     // The handler learns the name only once the file exists, and learns it
     // before a signal can end the program.
@@ -41,6 +47,15 @@ bool ResultFile::open(const std::string &target, std::string &why) {
     return false;
   }
   return true;
+}
+
+bool ResultFile::open_direct(std::string &why) {
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  fp_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (fp_ != nullptr) return true;
+  why = error_text();
+  if (fd >= 0) close(fd);
+  return false;
 }
 
 bool ResultFile::commit(const std::vector<pqe::Clause> &H, int num_vars, std::string &why) {
@@ -59,6 +74,7 @@ bool ResultFile::commit(const std::vector<pqe::Clause> &H, int num_vars, std::st
     discard();
     return false;
   }
+  if (temp_.empty()) return true;  // written in place
   EndingSignalsHeld held;
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     why = error_text();

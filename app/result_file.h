@@ -1,8 +1,10 @@
 // pqe-solve's result file. The temporary file beside the target is made
 // before any work, so that a target that cannot be written (a missing
 // folder, a read-only place) is found at once; H goes into it at the end and
-// a rename puts it in place whole. Every other way out removes it, an ending
-// signal included. The target "-" is standard output.
+// a rename puts it in place whole, with the mode of the file it replaces.
+// Every other way out removes it, an ending signal included. A symbolic
+// link is followed; a device or a FIFO is opened at once and written into.
+// The target "-" is standard output.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -31,6 +33,10 @@ class ResultFile {
   void discard();
 
  private:
+  // Opens a target that is no regular file (a device, a FIFO) to write
+  // into it directly.
+  bool open_direct(std::string &why);
+
   std::string target_, temp_;
   FILE *fp_ = nullptr;
 };

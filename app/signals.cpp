@@ -9,7 +9,9 @@
 namespace app {
 namespace {
 
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// With the limits on CPU time and file size: their default action would
+// end the program without its clean-up.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGXFSZ};
 
 volatile std::sig_atomic_t pending_signal = 0;
 volatile std::sig_atomic_t deferring = 0;
@@ -21,7 +23,11 @@ const int kHelperSlots = 32;
 std::atomic<int> helpers[kHelperSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "helper pids are read in a signal handler");
 
+// A signal that arrives ignored stays ignored: nohup, or a shell's
+// background job, asked for that.
 void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction old = {};
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sa.sa_flags = SA_RESTART;

@@ -1,6 +1,7 @@
 // pqe-solve's signals, owned by the program alone (the library installs no
-// handler). SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program by that
-// signal after it has cleaned up: at once outside a solve, or, while one
+// handler). SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU and SIGXFSZ end the
+// program by that signal after it has cleaned up (one that arrives ignored,
+// as under nohup, stays ignored): at once outside a solve, or, while one
 // runs, once the library has seen the flag through Options::terminate and
 // torn its helpers and files down. SIGPIPE is ignored: a closed standard
 // output or error costs neither the result nor the clean-up. SIGTSTP stops

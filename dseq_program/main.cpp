@@ -15,7 +15,7 @@
 namespace {
 
 // The free variables are checked after the options: 'i' decides how.
-const ProblemChecks kReadChecks = {ListCheck::NONE, true, ListCheck::IN_RANGE_ONCE};
+const ProblemChecks kReadChecks = {ListCheck::NONE, true, ListCheck::IN_RANGE_ONCE, ClauseCount::AT_MOST};
 
 void read_input(ExQuant &Q, const std::string &root) {
   PqeProblem p;
@@ -88,6 +88,7 @@ void write_outcome(ExQuant &Q, int b, const DNF &prepr_res, DNF &res, const std:
 }  // namespace
 
 int main(int argc, char **argv) {
+  open_standard_descriptors();
   use_program_texts(kemvo::texts());
   exit_when_out_of_memory();
   ExQuant Q;

@@ -1,6 +1,6 @@
-// kemvo's words and report lines: the readers' shared report form and the
-// search's texts in its wording. Header only, so that tests of the engine
-// can speak as kemvo without its front end.
+// kemvo's words and report lines: the readers' shared report form (calling
+// a clause a cube) and the search's texts in its wording. Header only, so
+// that tests of the engine can speak as kemvo without its front end.
 #pragma once
 #include "engine/texts.h"
 
@@ -26,7 +26,12 @@ inline const ProgramTexts &texts() {
       false,
       false,
   };
-  static const ProgramTexts t = {&kSharedReportForm, &search};
+  static const ReportForm report = [] {
+    ReportForm f = kSharedReportForm;
+    f.clause_word = "cube";
+    return f;
+  }();
+  static const ProgramTexts t = {&report, &search};
   return t;
 }
 

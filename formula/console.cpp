@@ -1,6 +1,8 @@
 #include "formula/console.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <chrono>
@@ -12,6 +14,15 @@
 #include "formula/report_form.h"
 
 int64_t gcount = 0;
+
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) == -1) {
+      // The lowest free descriptor: this one.
+      const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (got != fd && got >= 0) close(got);
+    }
+}
 
 void print_num_with_commas(int64_t v) {
   // Work on the magnitude as unsigned so that the most negative value has one.

@@ -49,6 +49,11 @@ void check_words(const char *text);
 // variables than the memory holds.
 void exit_when_out_of_memory();
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
+// any file is made: a file that took one of them would receive what the
+// program prints there.
+void open_standard_descriptors();
+
 // The first three lines of a failure report, for the few sites that go on
 // (or print more) after them.
 void failure_report_header(const char *src, int line);

@@ -45,10 +45,45 @@ namespace {
 // The reading steps below stop at the first error by throwing it; the entry
 // points turn it into a return value.
 [[noreturn]] void fail(ReadFault fault, const std::string &text, bool on_stderr = false) {
-  throw ReadError{text, on_stderr, fault};
+  throw ReadError{text, on_stderr, fault, "", false};
+}
+
+// For a text that names the file itself.
+[[noreturn]] void fail_naming(ReadFault fault, const std::string &text, bool on_stderr = false) {
+  throw ReadError{text, on_stderr, fault, "", true};
 }
 
 std::string cannot_open_text(const std::string &path) { return "cannot open file " + path; }
+
+// Opens a file to read; nullptr with err when it cannot, a folder included.
+FILE *open_for_reading(const std::string &path, ReadError &err) {
+  const std::string folder = folder_text(path);
+  FILE *fp = folder.empty() ? fopen(path.c_str(), "re") : nullptr;
+  if (fp == nullptr) err = ReadError{folder.empty() ? cannot_open_text(path) : folder, false, kOpenFault, path, true};
+  return fp;
+}
+
+std::string clause_words(int64_t cube_num) {
+  return std::string(report_form().clause_word) + " number " + std::to_string(cube_num);
+}
+
+// A NUL byte is no text: refused at once, before an endless file (a
+// device) fills the memory.
+int get_text_char(FILE *fp) {
+  const int ch = getc(fp);
+  if (ch == '\0') fail(kNotTextFault, "a NUL byte: this is not a text file", true);
+  if (ch == EOF && ferror(fp)) fail(kReadFailFault, std::string("cannot read it: ") + strerror(errno));
+  return ch;
+}
+
+// A CR ends a line as a LF does; a CRLF pair is one line end.
+bool is_line_end(int ch, FILE *fp) {
+  if (ch == '\n') return true;
+  if (ch != '\r') return false;
+  const int next = getc(fp);
+  if (next != '\n' && next != EOF) ungetc(next, fp);
+  return true;
+}
 
 // True for the text of a signed decimal integer: [+-]?digits.
 bool is_int_token(const std::string &tok) {
@@ -63,13 +98,13 @@ bool to_int64(const std::string &tok, int64_t &val) {
   return errno != ERANGE;
 }
 
-// Reads one line with its newline, whatever its length; false at end of file.
+// Reads one line with its line end, whatever its length; false at end of file.
 bool read_line(FILE *fp, std::string &line) {
   line.clear();
   int ch;
-  while ((ch = getc(fp)) != EOF) {
+  while ((ch = get_text_char(fp)) != EOF) {
     line.push_back(static_cast<char>(ch));
-    if (ch == '\n') break;
+    if (is_line_end(ch, fp)) break;
   }
   return !line.empty();
 }
@@ -77,13 +112,19 @@ bool read_line(FILE *fp, std::string &line) {
 [[noreturn]] void wrong_format(const std::string &line) { fail(kFormatFault, "wrong format " + line); }
 
 // Parses "p cnf <nvars> <ncubes>" into two counts checked against their
-// range; text after the two counts is ignored.
-void parse_header(const std::string &line, int &nvars, int &ncubes) {
+// range. Other text after the two counts is ignored, but not a number:
+// clauses written on the header line would be lost.
+void parse_header(const std::string &line, const std::string &name, int &nvars, int &ncubes) {
   std::istringstream in(line.substr(1));
-  std::string cnf, vars_tok, cubes_tok;
+  std::string cnf, vars_tok, cubes_tok, rest;
   if (!(in >> cnf >> vars_tok >> cubes_tok) || cnf != "cnf" ||
       !is_int_token(vars_tok) || !is_int_token(cubes_tok))
     wrong_format(line);
+  while (in >> rest)
+    if (is_int_token(rest))
+      fail_naming(kHeaderTextFault, "the header line of " + name + " holds " + rest +
+                                        " after its two counts: each clause goes on the lines after the header",
+                  true);
   int64_t v, c;
   if (!to_int64(vars_tok, v) || !to_int64(cubes_tok, c) || v < 0 || c < 0 ||
       v > kMaxHeaderCount || c > kMaxHeaderCount)
@@ -94,16 +135,20 @@ void parse_header(const std::string &line, int &nvars, int &ncubes) {
 }
 
 // Skips comment lines up to the header and parses it.
-void read_header(FILE *fp, int &nvars, int &ncubes) {
+void read_header(FILE *fp, const std::string &name, int &nvars, int &ncubes) {
   std::string line;
   while (read_line(fp, line)) {
     if (line[0] == 'c') continue;
     if (line[0] != 'p') wrong_format(line);
-    parse_header(line, nvars, ncubes);
+    parse_header(line, name, nvars, ncubes);
     return;
   }
   fail(kEofFault, "eof is encountered");
 }
+
+// The longest token kept whole: no literal has more characters. A longer
+// one is kept cut, and shown with "..." after it.
+const size_t kMaxTokenShown = 40;
 
 // The clause stream after the header: white-space separated tokens, with
 // lines that start with 'c' skipped as comments.
@@ -111,31 +156,37 @@ class TokenReader {
  public:
   explicit TokenReader(FILE *fp) : fp_(fp) {}
 
-  // Reads the next token; false at end of file.
-  bool next(std::string &tok) {
+  // Reads the next token; false at end of file. A token longer than
+  // kMaxTokenShown is cut there (cut is set): it is no literal anyway, and
+  // an endless one must not fill the memory.
+  bool next(std::string &tok, bool &cut) {
     tok.clear();
+    cut = false;
     int ch;
-    while ((ch = getc(fp_)) != EOF) {
+    while ((ch = get_text_char(fp_)) != EOF) {
       if (ch == 'c' && line_start_) {
         skip_line();
         continue;
       }
       if (!isspace(ch)) break;
-      line_start_ = ch == '\n';
+      line_start_ = is_line_end(ch, fp_);
     }
     if (ch == EOF) return false;
     do {
-      tok.push_back(static_cast<char>(ch));
-      ch = getc(fp_);
+      if (tok.size() < kMaxTokenShown)
+        tok.push_back(static_cast<char>(ch));
+      else
+        cut = true;
+      ch = get_text_char(fp_);
     } while (ch != EOF && !isspace(ch));
-    line_start_ = ch == '\n';
+    line_start_ = is_line_end(ch, fp_);
     return true;
   }
 
  private:
   void skip_line() {
     int ch;
-    while ((ch = getc(fp_)) != EOF && ch != '\n') {
+    while ((ch = get_text_char(fp_)) != EOF && !is_line_end(ch, fp_)) {
     }
   }
 
@@ -144,15 +195,14 @@ class TokenReader {
 };
 
 // Converts a token of the clause stream to a literal or the closing 0.
-int to_literal(const std::string &tok, int64_t cube_num) {
+int to_literal(const std::string &tok, bool cut, int64_t cube_num) {
+  const std::string shown = cut ? tok + "..." : tok;
   if (!is_int_token(tok))
-    fail(kBadTokenFault,
-         "wrong format in cube number " + std::to_string(cube_num) + ": " + tok + " is not an integer", true);
+    fail(kBadTokenFault, "wrong format in " + clause_words(cube_num) + ": " + shown + " is not an integer", true);
   int64_t val;
   // A literal must have a negation: -INT_MIN is not an int.
-  if (!to_int64(tok, val) || val < -INT_MAX || val > INT_MAX)
-    fail(kLiteralRangeFault, "literal " + tok + " of cube number " + std::to_string(cube_num) + " is out of range",
-         true);
+  if (cut || !to_int64(tok, val) || val < -INT_MAX || val > INT_MAX)
+    fail(kLiteralRangeFault, "literal " + shown + " of " + clause_words(cube_num) + " is out of range", true);
   return static_cast<int>(val);
 }
 
@@ -168,13 +218,13 @@ struct OpenClause {
 bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars, const ReadWarning &warn) {
   cl.open = true;
   if (cl.seen.count(-lit)) {
-    if (warn) warn("cube number " + std::to_string(cube_num) + " is empty!");
+    if (warn) warn(clause_words(cube_num) + " is empty!");
     cl.drop = true;
     return false;
   }
   if (cl.seen.count(lit)) {
     if (report_form().warn_repeated_literal && warn)
-      warn("cube number " + std::to_string(cube_num) + " contains identical literals");
+      warn(clause_words(cube_num) + " contains identical literals");
     return false;
   }
   cl.seen.insert(lit);
@@ -188,15 +238,16 @@ bool add_literal(OpenClause &cl, int lit, int64_t cube_num, int nvars, const Rea
 }
 
 // The clauses after the header; returns whether every clause was clean.
-bool read_clauses(FILE *fp, const std::string &name, int declared_vars, int declared_cubes, DNF &F,
-                  const ReadWarning &warn) {
+bool read_clauses(FILE *fp, const std::string &name, int declared_vars, int declared_cubes, ClauseCount count,
+                  DNF &F, const ReadWarning &warn) {
   TokenReader reader(fp);
   OpenClause cl;
   bool clean = true;
   int64_t cube_num = 1, kept = 0;
   std::string tok;
-  while (reader.next(tok)) {
-    const int lit = to_literal(tok, cube_num);
+  bool cut = false;
+  while (reader.next(tok, cut)) {
+    const int lit = to_literal(tok, cut, cube_num);
     if (lit != 0) {
       clean &= add_literal(cl, lit, cube_num, declared_vars, warn);
       continue;
@@ -211,13 +262,21 @@ bool read_clauses(FILE *fp, const std::string &name, int declared_vars, int decl
   // A clause cut short at the end of the file would change the formula:
   // taking it or leaving it out are both guesses.
   if (cl.open)
-    fail(kUnterminatedFault,
-         "the last clause (cube number " + std::to_string(cube_num) + ") of " + name + " is not ended by 0",
-         true);
+    fail_naming(kUnterminatedFault,
+                "the last clause (" + clause_words(cube_num) + ") of " + name + " is not ended by 0", true);
+  const std::string word = report_form().clause_word;
   if (kept > declared_cubes)
-    fail(kTooManyCubesFault, "the seen number of cubes (" + std::to_string(kept) +
-                                ") exceeds the declared number of cubes (" + std::to_string(declared_cubes) + ")",
+    fail(kTooManyCubesFault, "the seen number of " + word + "s (" + std::to_string(kept) +
+                                ") exceeds the declared number of " + word + "s (" +
+                                std::to_string(declared_cubes) + ")",
          true);
+  // Clauses seen, dropped ones included: a clause always true is still one
+  // of the clauses declared. Fewer hints at a file cut short or a line end
+  // that hid clauses.
+  if (count == ClauseCount::EXACT && cube_num - 1 < declared_cubes)
+    fail_naming(kTooFewCubesFault, "the header of " + name + " declares " + std::to_string(declared_cubes) + " " +
+                                       word + "s, but the file holds " + std::to_string(cube_num - 1),
+                true);
   return clean;
 }
 
@@ -237,17 +296,17 @@ void read_prefix_line(const std::string &line, char kind, int nvars, const std::
     if (ended || !is_int_token(tok)) wrong_format(std::string(1, kind) + line);
     int64_t v = 0;
     if (!to_int64(tok, v) || v < 0 || v > nvars)
-      fail(kVarRangeFault, "variable " + tok + " of the " + kind + " line of " + name +
+      fail_naming(kVarRangeFault, "variable " + tok + " of the " + kind + " line of " + name +
                               " is not one of the declared variables 1 to " + std::to_string(nvars), true);
     if (v == 0) {
       ended = true;
       continue;
     }
     if (!seen.insert(static_cast<int>(v)).second)
-      fail(kVarRangeFault, "variable " + tok + " is quantified twice in " + name, true);
+      fail_naming(kVarRangeFault, "variable " + tok + " is quantified twice in " + name, true);
     (kind == 'e' ? pre.exists : pre.forall).push_back(static_cast<int>(v));
   }
-  if (!ended) fail(kFormatFault, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
+  if (!ended) fail_naming(kFormatFault, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
   if (pre.order.empty() || pre.order.back() != kind) pre.order.push_back(kind);
 }
 
@@ -256,7 +315,7 @@ Prefix read_prefix(FILE *fp, int nvars, const std::string &name) {
   Prefix pre;
   std::set<int> seen;
   int ch;
-  while ((ch = getc(fp)) != EOF) {
+  while ((ch = get_text_char(fp)) != EOF) {
     if (isspace(ch)) continue;
     if (ch != 'a' && ch != 'e' && ch != 'c') {
       ungetc(ch, fp);
@@ -271,7 +330,7 @@ Prefix read_prefix(FILE *fp, int nvars, const std::string &name) {
   // inner block gives the same formula for every value of the outer one, so
   // those variables are free.
   if (pre.order != "" && pre.order != "e" && pre.order != "a" && pre.order != "ae")
-    fail(kFormatFault, "the quantifier prefix of " + name + " alternates as " + pre.order +
+    fail_naming(kFormatFault, "the quantifier prefix of " + name + " alternates as " + pre.order +
                           ": only an outer a block and an inner e block are supported", true);
   return pre;
 }
@@ -288,10 +347,10 @@ std::vector<int> free_of(const DNF &F, const Prefix &pre) {
 bool is_number_list_char(int ch) { return ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'); }
 
 int to_list_number(const std::string &tok, const std::string &path) {
-  if (!is_int_token(tok)) fail(kListNumberFault, "wrong number " + tok + " in file " + path);
+  if (!is_int_token(tok)) fail_naming(kListNumberFault, "wrong number " + tok + " in file " + path);
   int64_t val;
   if (!to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
-    fail(kListNumberFault, "number " + tok + " in file " + path + " is out of range");
+    fail_naming(kListNumberFault, "number " + tok + " in file " + path + " is out of range");
   return static_cast<int>(val);
 }
 
@@ -300,9 +359,12 @@ int next_number(FILE *fp, int &num, const std::string &path) {
   num = 0;
   std::string tok;
   int ch;
-  while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n') {
+  // A CR ends a line as a LF does.
+  while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n' && ch != '\r') {
     if (!is_number_list_char(ch))
-      fail(kListCharFault, "wrong character (code " + std::to_string(ch) + ") in file " + path);
+      fail_naming(kListCharFault, "wrong character (code " + std::to_string(ch) + ") in file " + path);
+    // Longer is out of range anyway; an endless token must not fill the memory.
+    if (tok.size() > kMaxTokenShown) break;
     tok.push_back(static_cast<char>(ch));
   }
   if (tok.empty()) return ch == EOF ? 0 : 2;
@@ -324,8 +386,10 @@ void read_number_list(FILE *fp, const std::string &path, std::vector<int> &nums)
 }
 
 // Runs a reading step on an open file, closes it and reports the error.
+// A failed read (a folder opened as a file) looks like the end of the file
+// to the steps: it is reported as what it is.
 template <class Step>
-bool closing_after(FILE *fp, ReadError &err, Step step) {
+bool closing_after(FILE *fp, const std::string &name, ReadError &err, Step step) {
   bool ok = true;
   try {
     step();
@@ -333,6 +397,11 @@ bool closing_after(FILE *fp, ReadError &err, Step step) {
     err = e;
     ok = false;
   }
+  if (ok && ferror(fp)) {
+    err = ReadError{"cannot read it", false, kReadFailFault, "", false};
+    ok = false;
+  }
+  err.file = name;
   fclose(fp);
   return ok;
 }
@@ -423,6 +492,18 @@ void write_numbers(FILE *fp, const std::vector<int> &A) {
   fputs("\n", fp);
 }
 
+// A file written whole under a temporary name, then put in place of the
+// file path names (through its links).
+template <class Write>
+bool write_replacing(const std::string &path, Write write) {
+  const std::string target = follow_links(path);
+  std::string tmp;
+  FILE *fp = open_temp_beside(target, tmp);
+  if (fp == nullptr) return false;
+  write(fp);
+  return commit_temp(fp, tmp, target);
+}
+
 // A plain file, closed on exec: a process started by another thread must
 // not inherit it.
 template <class Write>
@@ -447,8 +528,14 @@ void write_dnf(FILE *fp, const DNF &F, int nvars) {
   }
 }
 
+std::string folder_text(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  return cannot_open_text(path) + ": " + strerror(EISDIR);
+}
+
 std::string ReadError::message() const {
-  std::string m = text;
+  std::string m = names_file || file.empty() ? text : file + ": " + text;
   while (!m.empty() && m.back() == '\n') m.pop_back();
   return m;
 }
@@ -457,10 +544,13 @@ FILE *make_temp_beside(const std::string &path, std::string &tmp) {
   tmp = path + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return nullptr;
-  // mkstemp makes the file private; give it the mode fopen would.
+  // mkstemp makes the file private; give it the mode of the file it
+  // replaces, else the mode fopen would.
   const mode_t mask = umask(0);
   umask(mask);
-  FILE *fp = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "w") : nullptr;
+  struct stat st;
+  const mode_t mode = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0666 & ~mask;
+  FILE *fp = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
   if (fp == nullptr) {
     const int saved = errno;  // the caller reports why
     close(fd);
@@ -470,61 +560,70 @@ FILE *make_temp_beside(const std::string &path, std::string &tmp) {
   return fp;
 }
 
+std::string follow_links(const std::string &path) {
+  std::string p = path;
+  // As many links as the system itself follows before it gives up.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = readlink(p.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<size_t>(n) >= to.size()) return p;
+    to.resize(static_cast<size_t>(n));
+    const size_t slash = p.rfind('/');
+    p = to[0] == '/' || slash == std::string::npos ? to : p.substr(0, slash + 1) + to;
+  }
+  return p;
+}
+
 bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &clean, ReadError &err,
-                  const ReadWarning &warn) {
-  return closing_after(fp, err, [&] {
+                  const ReadWarning &warn, ClauseCount count) {
+  return closing_after(fp, name, err, [&] {
     int declared_vars = 0, declared_cubes = 0;
-    read_header(fp, declared_vars, declared_cubes);
-    clean = read_clauses(fp, name, declared_vars, declared_cubes, F, warn);
+    read_header(fp, name, declared_vars, declared_cubes);
+    clean = read_clauses(fp, name, declared_vars, declared_cubes, count, F, warn);
     nvars = declared_vars;
   });
 }
 
 bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::vector<int> &free_vars,
                    ReadError &err, const ReadWarning &warn) {
-  return closing_after(fp, err, [&] {
+  return closing_after(fp, name, err, [&] {
     int declared_vars = 0, declared_cubes = 0;
-    read_header(fp, declared_vars, declared_cubes);
+    read_header(fp, name, declared_vars, declared_cubes);
     const Prefix pre = read_prefix(fp, declared_vars, name);
-    read_clauses(fp, name, declared_vars, declared_cubes, F, warn);
+    read_clauses(fp, name, declared_vars, declared_cubes, ClauseCount::EXACT, F, warn);
     nvars = declared_vars;
     free_vars = free_of(F, pre);
   });
 }
 
 bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
-                       const ReadWarning &warn) {
-  FILE *fp = fopen(path.c_str(), "re");
-  if (fp == nullptr) {
-    err = ReadError{cannot_open_text(path), false, kOpenFault};
-    return false;
-  }
-  return parse_dimacs(fp, path, F, nvars, clean, err, warn);
+                       const ReadWarning &warn, ClauseCount count) {
+  FILE *fp = open_for_reading(path, err);
+  return fp != nullptr && parse_dimacs(fp, path, F, nvars, clean, err, warn, count);
 }
 
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err) {
-  return closing_after(fp, err, [&] { read_number_list(fp, path, nums); });
+  return closing_after(fp, path, err, [&] { read_number_list(fp, path, nums); });
 }
 
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err) {
-  FILE *fp = fopen(path.c_str(), "re");
-  if (fp == nullptr) {
-    err = ReadError{cannot_open_text(path), false, kOpenFault};
-    return false;
-  }
-  return parse_numbers(fp, path, nums, err);
+  FILE *fp = open_for_reading(path, err);
+  return fp != nullptr && parse_numbers(fp, path, nums, err);
 }
 
 int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name) {
   bool clean = true;
   ReadError err;
-  if (!parse_dimacs(fp, name, F, nvars, clean, err, print_warning)) exit_on(err);
+  if (!parse_dimacs(fp, name, F, nvars, clean, err, print_warning, ClauseCount::AT_MOST)) exit_on(err);
   return clean ? 0 : 1;
 }
 
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars) {
-  FILE *fp = fopen(path.c_str(), "re");
-  if (fp == nullptr) exit_on(ReadError{cannot_open_text(path), false, kOpenFault});
+  ReadError err;
+  FILE *fp = open_for_reading(path, err);
+  if (fp == nullptr) exit_on(err);
   return read_dimacs1(fp, F, nvars, path);
 }
 
@@ -558,11 +657,7 @@ long long read_int_num(const char *text, bool &ok) {
 }
 
 bool print_dnf(const DNF &F, const std::string &path, int nvars) {
-  std::string tmp;
-  FILE *fp = open_temp_beside(path, tmp);
-  if (fp == nullptr) return false;
-  write_dnf(fp, F, nvars);
-  return commit_temp(fp, tmp, path);
+  return write_replacing(path, [&](FILE *fp) { write_dnf(fp, F, nvars); });
 }
 
 void print_dnf(const DNF &F) { write_dnf(stdout, F, find_max_var(F)); }
@@ -575,11 +670,7 @@ int find_max_var(const DNF &F) {
 }
 
 bool write_array_file(const std::string &path, const std::vector<int> &A) {
-  std::string tmp;
-  FILE *fp = open_temp_beside(path, tmp);
-  if (fp == nullptr) return false;
-  write_numbers(fp, A);
-  return commit_temp(fp, tmp, path);
+  return write_replacing(path, [&](FILE *fp) { write_numbers(fp, A); });
 }
 
 bool write_private_dnf(const std::string &path, const DNF &F, int nvars) {

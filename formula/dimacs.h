@@ -11,12 +11,20 @@
 // A bad input file: the message in the words of the report form, whether
 // it goes to standard error, and the fault (a full report names its line).
 struct ReadError {
-  // The text without the newlines it may end with, for a caller's message.
+  // The text without the newlines it may end with, for a caller's message,
+  // after the file's name unless the text names it.
   std::string message() const;
 
   std::string text;
   bool on_stderr = false;
   ReadFault fault = kOpenFault;
+  std::string file;         // the file read
+  bool names_file = false;  // text names it already
+};
+// How many clauses a formula must hold against its header's count.
+enum class ClauseCount {
+  EXACT,    // as many as declared
+  AT_MOST,  // fewer are accepted (the solvers' original readers)
 };
 // A note on a clause the reader cleaned (a repeated or complementary literal).
 typedef std::function<void(const std::string &)> ReadWarning;
@@ -24,10 +32,12 @@ typedef std::function<void(const std::string &)> ReadWarning;
 // Reads a DIMACS formula: appends the kept clauses to F and sets nvars;
 // clean is false when a clause had a repeated or a complementary literal.
 // false with err on bad input; name is the file's name in messages. Closes fp.
+// Every reader refuses a NUL byte (no text) and takes CR, CRLF and LF line
+// ends alike.
 bool parse_dimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, bool &clean, ReadError &err,
-                  const ReadWarning &warn);
+                  const ReadWarning &warn, ClauseCount count = ClauseCount::EXACT);
 bool parse_dimacs_file(const std::string &path, DNF &F, int &nvars, bool &clean, ReadError &err,
-                       const ReadWarning &warn);
+                       const ReadWarning &warn, ClauseCount count = ClauseCount::EXACT);
 // Reads a QDIMACS problem: the header, the quantifier prefix ("e" lines
 // list the quantified variables, "a" lines universal ones; an outer a block
 // is read as free) and the clauses, as parse_dimacs reads them. free_vars
@@ -40,6 +50,10 @@ bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::v
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err);
 
+// The message for a path that names a folder where a file is read, or ""
+// when it does not: a folder opens, but reads as an error.
+std::string folder_text(const std::string &path);
+
 // Ends the program on bad input: in the full report form the message comes
 // after a failure report's header, in the plain form alone.
 [[noreturn]] void exit_on(const ReadError &e);
@@ -47,7 +61,8 @@ bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadErr
 void print_warning(const std::string &text);
 
 // The programs' forms of the readers above: warnings go to standard error,
-// and a reading error ends the program with its message and error status.
+// a reading error ends the program with its message and error status, and
+// a formula may hold fewer clauses than declared.
 // read_dimacs1 returns 0 if every clause was clean, else 1.
 int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name = "the formula");
 int read_dimacs_file(const std::string &path, DNF &F, int &nvars);
@@ -61,9 +76,14 @@ long long read_int_num(const char *text, bool &ok);
 
 // Writes F in DIMACS CNF to fp, the header counting nvars variables.
 void write_dnf(FILE *fp, const DNF &F, int nvars);
-// Makes a new file path.XXXXXX (its name in tmp) with the mode a new file
-// gets, open for writing; nullptr with errno set when it cannot.
+// Makes a new file path.XXXXXX (its name in tmp) with the mode of the
+// regular file path, or else the mode a new file gets, open for writing;
+// nullptr with errno set when it cannot.
 FILE *make_temp_beside(const std::string &path, std::string &tmp);
+// The file a path names once its symbolic links are followed (the path
+// itself when it is none): a file written in its place replaces the file the
+// link points to, not the link.
+std::string follow_links(const std::string &path);
 // Writes a result file; returns false if it could not be written completely.
 bool print_dnf(const DNF &F, const std::string &path, int nvars);
 // Writes the same text to standard output, the header counting find_max_var(F).

@@ -30,7 +30,8 @@ void drop_repeats(std::vector<int> &v) {
   v = kept;
 }
 
-const ProblemChecks kDataChecks = {ListCheck::IN_RANGE_SORTED, false, ListCheck::IN_RANGE_SORTED};
+const ProblemChecks kDataChecks = {ListCheck::IN_RANGE_SORTED, false, ListCheck::IN_RANGE_SORTED,
+                                   ClauseCount::EXACT};
 
 namespace {
 
@@ -78,7 +79,7 @@ bool read_problem_files(const std::string &root, const ProblemChecks &c, PqeProb
   bool clean = true;
   e.kind = ProblemError::READ;
   e.file = ProblemError::CNF;
-  if (!parse_dimacs_file(root + ".cnf", p.F, p.num_vars, clean, e.read, warn)) return false;
+  if (!parse_dimacs_file(root + ".cnf", p.F, p.num_vars, clean, e.read, warn, c.clause_count)) return false;
   e.file = ProblemError::TXT;
   if (!parse_numbers_file(root + ".txt", p.free_vars, e.read)) return false;
   e.file = ProblemError::CLAUSES;
@@ -96,7 +97,7 @@ bool validate_problem(PqeProblem &p, std::string &error) {
 bool read_problem(const std::string &root, PqeProblem &p, ReadError &err, const ReadWarning &warn) {
   ProblemError e;
   if (read_problem_files(root, kDataChecks, p, e, warn)) return true;
-  err = e.kind == ProblemError::READ ? e.read : ReadError{root + ": " + data_message(p, e), true, kOpenFault};
+  err = e.kind == ProblemError::READ ? e.read : ReadError{root + ": " + data_message(p, e), true, kOpenFault, "", true};
   return false;
 }
 

@@ -34,6 +34,7 @@ struct ProblemChecks {
   ListCheck free_vars;
   bool need_target;
   ListCheck targets;
+  ClauseCount clause_count;  // of root.cnf against its header
 };
 
 // The problem as data, for the result checker, pqe-solve and the library.

@@ -1,6 +1,6 @@
 #include "formula/report_form.h"
 
-const ReportForm kSharedReportForm = {1, false, "", {}, "variable index", true};
+const ReportForm kSharedReportForm = {1, false, "", {}, "variable index", true, "clause"};
 
 namespace {
 const ReportForm *current = &kSharedReportForm;

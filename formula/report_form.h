@@ -17,6 +17,10 @@ enum ReadFault {
   kListCharFault,
   kListNumberFault,
   kUnterminatedFault,
+  kHeaderTextFault,   // literals after the header's counts
+  kTooFewCubesFault,  // fewer clauses than the header declares
+  kNotTextFault,      // a NUL byte
+  kReadFailFault,     // the system could not read the file (a folder)
   kNumReadFaults
 };
 
@@ -34,6 +38,8 @@ struct ReportForm {
   // it warns of a repeated literal in a clause.
   const char *var_range_words;
   bool warn_repeated_literal;
+  // What the reader's messages call a clause.
+  const char *clause_word;
 };
 
 // The readers' own words, status 1, plain reports.

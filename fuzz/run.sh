@@ -22,7 +22,10 @@ fuzz_kemvo_options 256 10 options.dict
 fuzz_lunsk_options 256 10 options.dict
 fuzz_kemvo_run 6000 60 dimacs.dict
 fuzz_lunsk_run 6000 60 dimacs.dict
-fuzz_solve_run 6000 60 dimacs.dict"
+fuzz_solve_run 6000 60 dimacs.dict
+fuzz_qdimacs 4096 10 dimacs.dict
+fuzz_verify_result 1024 30 dimacs.dict
+fuzz_capi 512 30 options.dict"
 
 summary="$build/summary.txt"
 printf '%-20s %8s %12s %9s\n' harness seconds executions findings >"$summary"

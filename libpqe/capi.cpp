@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/dimacs.h"
 #include "pqe/pqe.hpp"
 
 struct pqe_solver {
@@ -117,6 +118,8 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
 // cannot be read.
 std::ifstream open_input(const char *call, const char *path) {
   if (!path) throw pqe::InputError(std::string(call) + ": the path is NULL");
+  const std::string folder = folder_text(path);
+  if (!folder.empty()) throw pqe::InputError(std::string(call) + ": " + folder);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw pqe::InputError(std::string(call) + ": cannot open " + path);
   return in;

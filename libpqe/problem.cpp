@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ios>
 #include <iterator>
 #include <new>
 
@@ -37,12 +39,31 @@ void check_target(int index, size_t num_clauses) {
                      std::to_string(num_clauses) + " clauses (indices from 0)");
 }
 
+// The whole text of a stream, refused at its first NUL byte: an endless
+// stream of them (a device) must not fill the memory.
+std::string read_text(std::istream &in, const std::string &name) {
+  std::string text;
+  char chunk[65536];
+  bool failed = false;
+  try {
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+      const size_t got = static_cast<size_t>(in.gcount());
+      if (memchr(chunk, '\0', got) != nullptr) throw InputError(name + ": a NUL byte: this is not a text file");
+      text.append(chunk, got);
+    }
+    failed = in.bad();
+  } catch (const std::ios_base::failure &) {
+    failed = true;  // a folder read as a file throws
+  }
+  if (failed) throw InputError(name + ": cannot read it");
+  return text;
+}
+
 // The whole text of a stream as a FILE for the readers (which close it).
 struct MemoryFile {
   std::string text;
   FILE *fp = nullptr;
-  explicit MemoryFile(std::istream &in)
-      : text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) {
+  MemoryFile(std::istream &in, const std::string &name) : text(read_text(in, name)) {
     // An empty buffer is refused by some C libraries: a NUL past the end
     // gives it a byte, and the size read stays the text's.
     text.push_back('\0');
@@ -144,7 +165,7 @@ Problem Problem::read_files(const std::string &root) {
 }
 
 Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
-  MemoryFile file(in);
+  MemoryFile file(in, name);
   DNF F;
   int nvars = 0;
   std::vector<int> free_vars, no_targets;
@@ -154,7 +175,7 @@ Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
 }
 
 void Problem::read_targets(std::istream &in, const std::string &name) {
-  MemoryFile file(in);
+  MemoryFile file(in, name);
   std::vector<int> nums;
   ReadError err;
   if (!parse_numbers(file.fp, name, nums, err)) throw_read_error(err);

@@ -154,7 +154,11 @@ std::string reason_of(const RaceResult &race) {
 void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point start, Result &r) {
   const Renumbered rn = renumber(p);
   Collector h(rn.map, o, r.clauses);
-  const Simplified s = simplify(rn.prob);
+  const RaceOptions ro = race_options(o, rn.map, h, start);
+  const std::function<bool()> stop = [&ro] {
+    return (ro.terminate && ro.terminate()) || (ro.has_deadline && Clock::now() >= ro.deadline);
+  };
+  const Simplified s = simplify(rn.prob, stop);
   r.stats.simplification = figures_of(s.stats, s.H0.size());
   for (const CUBE &C : s.H0) h.add(C);
   if (s.settled) {
@@ -162,7 +166,8 @@ void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point star
     r.stats.winner = "simplification";
     return;
   }
-  const RaceResult race = run_race(s.prob, race_options(o, rn.map, h, start));
+  // The race itself tells a limit from a stop, at once.
+  const RaceResult race = run_race(s.prob, ro);
   r.status = status_of(race.end);
   r.reason = reason_of(race);
   r.stats.winner = race.winner;

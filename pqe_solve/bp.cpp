@@ -37,6 +37,8 @@ namespace {
 constexpr int64_t kReportEvery = 1000;
 // Conflicts one try of shrinking a core may take.
 constexpr int kShrinkConflicts = 1000;
+// Clauses loaded between two looks at the stop request.
+constexpr size_t kLoadPollEvery = 4096;
 
 // Lets a stop request end a solver call that is under way.
 class StopFlag : public CaDiCaL::Terminator {
@@ -57,7 +59,8 @@ class Bp {
   // Selector true switches target t (its number in p.targets) off.
   int selector(int t) const { return p_.num_vars + 1 + t; }
   bool is_free(int lit) const { return free_[std::abs(lit)] != 0; }
-  void load();
+  // false when a stop came first.
+  bool load();
   std::vector<int> target_order() const;
   CUBE active_targets(int skip) const;
   void prove_redundant(int t);
@@ -100,7 +103,7 @@ Bp::Bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink)
   S_.raw().connect_terminator(&stop_flag_);
 }
 
-void Bp::load() {
+bool Bp::load() {
   const int T = static_cast<int>(p_.targets.size());
   for (int t = 0; t < T; t++) clause_target_[p_.targets[t]] = t;
   std::vector<char> seen(p_.num_vars + 1, 0);
@@ -122,11 +125,14 @@ void Bp::load() {
     for (int v : yvars_) s->freeze(v);
     for (int t = 0; t < T; t++) s->freeze(selector(t));
     for (size_t i = 0; i < p_.F.size(); i++) {
+      // Loading a large formula takes seconds: a stop must not wait for it.
+      if (i % kLoadPollEvery == 0 && stopping()) return false;
       CLAUSE C = p_.F[i];
       if (clause_target_[i] >= 0) C.push_back(selector(clause_target_[i]));
       s->add_clause(C);
     }
   }
+  return true;
 }
 
 std::vector<int> Bp::target_order() const {
@@ -279,7 +285,10 @@ void Bp::report(int t, const char *what) const {
 }
 
 BpStats Bp::run() {
-  load();
+  if (!load()) {
+    stats_.stopped = true;
+    return stats_;
+  }
   for (int t : target_order()) {
     taken_++;
     prove_redundant(t);

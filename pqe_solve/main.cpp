@@ -10,6 +10,7 @@
 #include "app/problem_input.h"
 #include "app/result_file.h"
 #include "app/signals.h"
+#include "formula/console.h"
 #include "pqe/pqe.hpp"
 #include "pqe_solve/options.h"
 #include "pqe_solve/report.h"
@@ -70,6 +71,8 @@ int run(const SolveOptions &o, Clock::time_point start) {
   FILE *report = result.to_standard_output() ? stderr : stdout;
   const std::string shown = result.to_standard_output() ? "to standard output" : "file " + target;
   const pqe::Problem p = app::read_problem(source, o.targets);
+  const std::string warning = app::quantifier_warning(source, p);
+  if (!warning.empty()) say("warning: " + warning);
 
   app::defer_ending_signals(true);
   const pqe::Result r = pqe::solve(p, library_options(o, start));
@@ -99,6 +102,7 @@ int run(const SolveOptions &o, Clock::time_point start) {
 
 int main(int argc, char **argv) {
   const Clock::time_point start = Clock::now();
+  open_standard_descriptors();
   // Each line reaches the output at once: a signal can end the run.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   const SolveOptions o = parse_options(argc, argv);
@@ -109,5 +113,8 @@ int main(int argc, char **argv) {
     return complain(e.what());
   } catch (const std::bad_alloc &) {
     return complain("out of memory");
+  } catch (const std::exception &e) {
+    // No reading error may end the program by an abort (and leave files).
+    return complain(e.what());
   }
 }

@@ -31,13 +31,19 @@ constexpr size_t kMaxResolventLen = 16;
 // Rounds of subsumption, elimination and blocked clauses; each round after
 // the first only finds what the previous one made possible.
 constexpr int kMaxRounds = 5;
+// Steps (a clause, a variable, a literal) between two looks at the stop
+// request: each step is short, and asking may read the clock.
+constexpr int64_t kPollEvery = 256;
 
 class Simplifier {
  public:
-  explicit Simplifier(const PqeProblem &p);
+  Simplifier(const PqeProblem &p, const std::function<bool()> &stop);
   Simplified run();
 
  private:
+  // Every step ends where facts (1) and (2) hold: a stop between steps
+  // leaves a correct, less simplified problem.
+  bool stopping();
   bool is_free(int lit) const { return free_[var_of(lit)] != 0; }
   bool live(int c) const { return db_.live(c); }
   void add_clause(CUBE lits, bool target);
@@ -62,16 +68,24 @@ class Simplifier {
   std::vector<int> queue_;              // assigned literals still to propagate
   bool unsat_ = false;
   bool changed_ = false;
+  const std::function<bool()> &stop_;
+  int64_t steps_ = 0;
   Simplified out_;
 };
 
-Simplifier::Simplifier(const PqeProblem &p)
-    : p_(p), free_(free_mask(p)), db_(p.num_vars), val_(p.num_vars + 1, 0) {
+// Every clause is loaded even after a stop: F' must be all of F.
+Simplifier::Simplifier(const PqeProblem &p, const std::function<bool()> &stop)
+    : p_(p), free_(free_mask(p)), db_(p.num_vars), val_(p.num_vars + 1, 0), stop_(stop) {
   std::vector<char> target(p.F.size(), 0);
   for (int t : p.targets) target[t] = 1;
   out_.stats.clauses_before = static_cast<int64_t>(p.F.size());
   for (size_t i = 0; i < p.F.size(); i++) add_clause(p.F[i], target[i] != 0);
   out_.stats.vars_before = vars_occurring();
+}
+
+bool Simplifier::stopping() {
+  if (!out_.stopped && stop_ && ++steps_ % kPollEvery == 0) out_.stopped = stop_();
+  return out_.stopped;
 }
 
 // Normalized; a tautology, true everywhere, is left out of both formulas.
@@ -123,7 +137,7 @@ void Simplifier::assign(int lit) {
 }
 
 void Simplifier::propagate() {
-  while (!queue_.empty() && !unsat_) {
+  while (!queue_.empty() && !unsat_ && !stopping()) {
     const int lit = queue_.back();
     queue_.pop_back();
     for (int c : db_.live_occs(lit)) remove_clause(c);
@@ -147,6 +161,7 @@ void Simplifier::subsume() {
     if (live(c)) order.push_back(c);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return db_[a].size() < db_[b].size(); });
   for (int c : order) {
+    if (stopping()) return;
     if (!live(c) || db_[c].empty()) continue;
     int best = db_[c][0];
     for (int lit : db_[c])
@@ -188,7 +203,7 @@ bool Simplifier::eliminate_var(int v) {
 }
 
 void Simplifier::eliminate() {
-  for (int v = 1; v <= p_.num_vars && !unsat_; v++)
+  for (int v = 1; v <= p_.num_vars && !unsat_ && !stopping(); v++)
     if (eliminate_var(v)) propagate();
 }
 
@@ -200,7 +215,7 @@ void Simplifier::eliminate() {
 // The values of Y do not change. D is blocked in F' \ G' as well (fewer
 // clauses), and it is in both formulas, so Exists X [F' \ G'] stays too.
 void Simplifier::eliminate_blocked() {
-  for (int c = 0; c < db_.size(); c++) {
+  for (int c = 0; c < db_.size() && !stopping(); c++) {
     if (!live(c) || target_[c]) continue;
     for (int lit : db_[c])
       if (!is_free(lit) && db_.blocked_on(db_[c], lit)) {
@@ -246,7 +261,7 @@ Simplified Simplifier::result() {
 
 Simplified Simplifier::run() {
   propagate();
-  for (int round = 0; round < kMaxRounds && !unsat_; round++) {
+  for (int round = 0; round < kMaxRounds && !unsat_ && !stopping(); round++) {
     changed_ = false;
     subsume();
     eliminate();
@@ -258,4 +273,4 @@ Simplified Simplifier::run() {
 
 }  // namespace
 
-Simplified simplify(const PqeProblem &p) { return Simplifier(p).run(); }
+Simplified simplify(const PqeProblem &p, const std::function<bool()> &stop) { return Simplifier(p, stop).run(); }

@@ -4,6 +4,7 @@
 // original problem.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "formula/problem.h"
 
@@ -26,8 +27,13 @@ struct Simplified {
   DNF H0;
   // The simplification alone solved the problem: H0 is a whole result.
   bool settled = false;
+  // A stop request ended it early: prob and H0 are as above, but prob is
+  // simplified less.
+  bool stopped = false;
   SimplifyStats stats;
 };
 
-// p must have passed validate_problem.
-Simplified simplify(const PqeProblem &p);
+// p must have passed validate_problem. stop, when given, is asked now and
+// then; once it says true the steps end at the next point where the facts
+// above hold.
+Simplified simplify(const PqeProblem &p, const std::function<bool()> &stop = {});

@@ -255,16 +255,33 @@ std::string status_text(int wstatus) {
   return "exit status " + std::to_string(WEXITSTATUS(wstatus));
 }
 
+// The helper's result, open to read; nullptr with c.failure set. Opened
+// without waiting: a FIFO in its place would block the race for good.
+FILE *open_sibling_result(Child &c, const std::string &result) {
+  const int fd = open(result.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    c.failure = fd < 0 ? "finished without a result file" : "left a result that is not a regular file";
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  FILE *fp = fdopen(fd, "r");
+  if (fp == nullptr) {
+    c.failure = std::string("cannot read its result: ") + strerror(errno);
+    close(fd);
+  }
+  return fp;
+}
+
 void collect_sibling(Child &c, const StrategySetup &s) {
   const std::string result = child_dir(s, c) + "/" + kHelperRoot + ".res.cnf";
-  if (access(result.c_str(), R_OK) != 0) {
-    c.failure = "finished without a result file";
-    return;
-  }
+  FILE *fp = open_sibling_result(c, result);
+  if (fp == nullptr) return;
   int nvars = 0;
   bool clean = true;
   ReadError err;
-  if (!parse_dimacs_file(result, c.clauses, nvars, clean, err, ReadWarning())) {
+  if (!parse_dimacs(fp, result, c.clauses, nvars, clean, err, ReadWarning())) {
+    err.file.clear();  // a private path that tells the user nothing
     c.failure = "wrote a malformed result: " + err.message();
     c.clauses.clear();
     return;

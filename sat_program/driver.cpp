@@ -21,7 +21,7 @@ const int kTargetLine = 156;
 // Free variables index the per-variable tables: each must be a variable of
 // the formula, and a variable listed twice is kept once. Target clauses
 // index F: each must be a position of the formula.
-const ProblemChecks kReadChecks = {ListCheck::IN_RANGE_ONCE, false, ListCheck::IN_RANGE};
+const ProblemChecks kReadChecks = {ListCheck::IN_RANGE_ONCE, false, ListCheck::IN_RANGE, ClauseCount::AT_MOST};
 
 // Ends the program on a problem that could not be read, in lunsk+'s words.
 [[noreturn]] void exit_on_input(const ProblemError &e, const PqeProblem &p, const std::string &root) {

@@ -33,6 +33,7 @@ void write_result(ExQuant &Q, const std::string &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  open_standard_descriptors();
   use_program_texts(lunsk::texts());
   exit_when_out_of_memory();
   ExQuant Q;

@@ -9,7 +9,10 @@ namespace lunsk {
 
 inline const ProgramTexts &texts() {
   static const ReportForm report = {
-      100, true, "r1ead_dimacs", {27, 41, 56, 63, 88, 94, 107, 121, 150, 162, 121}, "variable number", false,
+      100, true, "r1ead_dimacs", {27, 41, 56, 63, 88, 94, 107, 121, 150, 162, 121, 56, 121, 94, 27},
+      "variable number",
+      false,
+      "cube",
   };
   static const EngineTexts search = {
       {230, 240, 80, 160, 40, 160, 56, 195, 57, 37, 67, 90, 110, 85, 275, 170, 141, 205, 122},

@@ -184,9 +184,12 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       {"header lone sign", "p cnf - 2\n", "wrong format p cnf - 2\n\n", "", 56, ""},
       {"text after the counts, too many clauses", "p cnf 2 1 extra\n1 0\n2 0\n", "",
        "the seen number of cubes (2) exceeds the declared number of cubes (1)\n", 121, ""},
-      {"text after the counts, literal beyond nvars", "p cnf 2 1 7\n3 0\n", "",
-       "variable index (3) exceeds the declared number of variables (2)\n", 107,
-       "variable number (3) exceeds the declared number of variables (2)\n"},
+      {"a literal after the counts", "p cnf 2 1 7\n3 0\n", "",
+       "the header line of PATH holds 7 after its two counts: each clause goes on the lines after the header\n",
+       56, ""},
+      {"a clause on the header line", "p cnf 2 1 extra -1 0\n", "",
+       "the header line of PATH holds -1 after its two counts: each clause goes on the lines after the header\n",
+       56, ""},
       {"negative count", "p cnf -1 2\n",
        "the counts of the header (-1 and 2) must lie between 0 and 1073741823\n", "", 63, ""},
       {"count above the limit", "p cnf 1073741824 1\n",
@@ -210,7 +213,12 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       {"literal beyond 32 bits", "p cnf 2 1\n2147483648 0\n", "",
        "literal 2147483648 of cube number 1 is out of range\n", 88, ""},
       {"over-long literal", "p cnf 2 1\n-" + huge + " 0\n", "",
-       "literal -" + huge + " of cube number 1 is out of range\n", 88, ""},
+       "literal -" + huge.substr(0, 39) + "... of cube number 1 is out of range\n", 88, ""},
+      {"over-long junk", "p cnf 2 1\n" + huge + "x 0\n", "",
+       "wrong format in cube number 1: " + huge.substr(0, 40) + "... is not an integer\n", 94, ""},
+      {"a NUL byte", std::string("p cnf 2 1\n1 \0 0\n", 16), "", "a NUL byte: this is not a text file\n", 94, ""},
+      {"a NUL byte in a comment", std::string("c \0\np cnf 2 1\n1 0\n", 18), "",
+       "a NUL byte: this is not a text file\n", 94, ""},
   };
   for (Program prog : {Program::KEMVO, Program::LUNSK}) {
     for (const ReadErrorCase &c : cases) {
@@ -221,9 +229,72 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
       const Outcome o = read_in_child(prog, path);
       EXPECT_EQ(o.status, lunsk ? 100 : 1);
       EXPECT_EQ(o.out, lunsk ? report_header("r1ead_dimacs", c.lunsk_line) + c.out : c.out);
-      EXPECT_EQ(o.err, lunsk && !c.lunsk_err.empty() ? c.lunsk_err : c.err);
+      EXPECT_EQ(o.err, replace_all(lunsk && !c.lunsk_err.empty() ? c.lunsk_err : c.err, "PATH", path));
     }
   }
+}
+
+// CR, CRLF and LF line ends read alike; a file with fewer clauses than its
+// header declares (a CR-only file once read as none) is refused by the
+// strict reader and taken by the solvers' own.
+TEST(DimacsReader, LineEndsReadAlikeAndTheClauseCountIsChecked) {
+  const DNF two = {{1, 2}, {-1, 2}};
+  const struct {
+    const char *name;
+    std::string text;
+    DNF F;          // what every reader gives, or the solvers' readers alone
+    bool strict_ok;  // the strict reader accepts it
+  } cases[] = {
+      {"LF", "c x\np cnf 2 2\n1 2 0\n-1 2 0\n", two, true},
+      {"CR", "c x\rp cnf 2 2\r1 2 0\r-1 2 0\r", two, true},
+      {"CRLF", "c x\r\np cnf 2 2\r\n1 2 0\r\n-1 2 0\r\n", two, true},
+      {"CR with a comment among the clauses", "p cnf 2 2\r1 2 0\rc 3 0\r-1 2 0", two, true},
+      {"an always-true clause counts", "p cnf 2 3\n1 2 0\n2 -2 0\n-1 2 0\n", two, true},
+      {"fewer clauses than declared", "p cnf 2 3\n1 2 0\n-1 2 0\n", two, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.write("f.cnf", c.text);
+    for (Program prog : {Program::KEMVO, Program::LUNSK}) {
+      ProgramGuard guard(prog);
+      DNF F;
+      int nvars = 0;
+      testing::internal::CaptureStderr();
+      read_dimacs_file(path, F, nvars);
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(F, c.F);
+      EXPECT_EQ(nvars, 2);
+    }
+    ProgramGuard guard(Program::SOLVE);
+    DNF F;
+    int nvars = 0;
+    bool clean = true;
+    ReadError err;
+    EXPECT_EQ(parse_dimacs_file(path, F, nvars, clean, err, {}), c.strict_ok);
+    if (c.strict_ok) EXPECT_EQ(F, c.F);
+    if (!c.strict_ok)
+      EXPECT_EQ(err.message(), "the header of " + path + " declares 3 clauses, but the file holds 2");
+  }
+}
+
+// A folder where a file is read opens, but reads as an error: every reader
+// names it instead of taking it for an empty file.
+TEST(DimacsReader, AFolderIsNoFile) {
+  ScratchDir dir;
+  const std::string folder = dir.path("");
+  DNF F;
+  int nvars = 0;
+  bool clean = true;
+  std::vector<int> nums;
+  ReadError err;
+  EXPECT_FALSE(parse_dimacs_file(folder, F, nvars, clean, err, {}));
+  EXPECT_EQ(err.message(), "cannot open file " + folder + ": Is a directory");
+  EXPECT_FALSE(parse_numbers_file(folder, nums, err));
+  EXPECT_EQ(err.message(), "cannot open file " + folder + ": Is a directory");
+  const Outcome o = read_in_child(Program::KEMVO, folder);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "cannot open file " + folder + ": Is a directory\n");
 }
 
 // A last clause without its 0 was once dropped silently, which changes the
@@ -895,8 +966,8 @@ TEST(CubeHelpers, MembershipBySignOrByVariable) {
 // The one reading path: the three files in their order, then each program's
 // checks in theirs, with the lists left as the checks say.
 TEST(ReadProblemFiles, ChecksRunInOrderAndShapeTheLists) {
-  const ProblemChecks kemvo_like = {ListCheck::NONE, true, ListCheck::IN_RANGE_ONCE};
-  const ProblemChecks lunsk_like = {ListCheck::IN_RANGE_ONCE, false, ListCheck::IN_RANGE};
+  const ProblemChecks kemvo_like = {ListCheck::NONE, true, ListCheck::IN_RANGE_ONCE, ClauseCount::AT_MOST};
+  const ProblemChecks lunsk_like = {ListCheck::IN_RANGE_ONCE, false, ListCheck::IN_RANGE, ClauseCount::AT_MOST};
   const struct {
     const char *name;
     const char *txt, *clauses;

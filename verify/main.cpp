@@ -1,7 +1,6 @@
 // pqe-verify: judges a result file of the solvers against its problem,
 // with libpqe's verifier.
-#include <sys/resource.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "app/problem_input.h"
+#include "formula/console.h"
 #include "formula/dimacs.h"
 #include "pqe/pqe.hpp"
 
@@ -103,16 +103,15 @@ VerifyArgs parse_args(int argc, char **argv) {
   return a;
 }
 
-double cpu_seconds() {
-  struct rusage ru = {};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+// Wall-clock seconds since the start, the measure of the time limit.
+double wall_seconds() {
+  static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 int finish(const pqe::Verification &v) {
   if (!v.decided_by.empty()) printf("decided by: %s\n", v.decided_by.c_str());
-  printf("time: %.2f s\n", cpu_seconds());
+  printf("wall time: %.2f s\n", wall_seconds());
   if (v.verdict == pqe::Verdict::VERIFIED)
     printf("VERIFIED\n");
   else
@@ -161,6 +160,8 @@ int run(const VerifyArgs &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  open_standard_descriptors();
+  wall_seconds();  // the clock starts here
   const VerifyArgs a = parse_args(argc, argv);
   try {
     return run(a);
@@ -168,5 +169,8 @@ int main(int argc, char **argv) {
     return complain(e.what());
   } catch (const std::bad_alloc &) {
     return complain("out of memory");
+  } catch (const std::exception &e) {
+    // No reading error may end the program by an abort (and leave files).
+    return complain(e.what());
   }
 }

@@ -238,7 +238,7 @@ TEST_F(Api, BadFilesGiveTheReadersMessages) {
     std::string cnf, yvars, targets, message;
   };
   const Case cases[] = {
-      {"p cnf 2 1\n1 x 0\n", "1\n", "0\n", "wrong format in cube number 1: x is not an integer"},
+      {"p cnf 2 1\n1 x 0\n", "1\n", "0\n", "wrong format in clause number 1: x is not an integer"},
       {"p cnf 2 1\n1 3 0\n", "1\n", "0\n", "variable index (3) exceeds the declared number of variables (2)"},
       {"p cnf 2 1\n1 2\n", "1\n", "0\n", "is not ended by 0"},
       {"p cnf 2 1\n1 2 0\n", "3\n", "0\n", "free variable 3 is out of range"},

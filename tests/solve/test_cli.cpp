@@ -101,7 +101,7 @@ TEST_F(SolveCli, BadInputEndsWithStatus3AndKeepsAnEarlierResult) {
       {"", "1\n", "0\n", "eof is encountered"},
       {"\np cnf 2 1\n1 2 0\n", "1\n", "0\n", "wrong format "},
       {"p cnf 2 1\n1 3 0\n", "1\n", "0\n", "variable index (3) exceeds the declared number of variables (2)"},
-      {"p cnf 2 1\n1 2 0\n2 0\n", "1\n", "0\n", "the seen number of cubes (2) exceeds the declared number of cubes (1)"},
+      {"p cnf 2 1\n1 2 0\n2 0\n", "1\n", "0\n", "f.cnf: the seen number of clauses (2) exceeds the declared number of clauses (1)"},
       {"p cnf 2 1\n1 x 0\n", "1\n", "0\n", "x is not an integer"},
       {"p cnf 2 1\n1 2 0\n", "1 a\n", "0\n", "wrong character"},
       {"p cnf 2 1\n1 2 0\n", "3\n", "0\n", "free variable 3 is out of range"},
@@ -373,6 +373,15 @@ TEST_F(SolveCli, BadQdimacsAndTargetsAreInputErrors) {
       {{"g.qdimacs", "--targets", "g.qdimacs"}, "p cnf 2 1\ne 2 0\n1 2 0\n", "pqe-solve: wrong character"},
       {{"missing.qdimacs"}, "", "pqe-solve: cannot open file missing.qdimacs"},
       {{"nothing"}, "", "pqe-solve: cannot open file nothing.cnf"},
+      // Once read as no clauses at all, and H = nothing reported as success.
+      {{"g.qdimacs"}, "p cnf 6 2 -4 0\n4 5 0\n",
+       "pqe-solve: the header line of g.qdimacs holds -4 after its two counts"},
+      {{"g.qdimacs"}, "p cnf 2 3\ne 1 0\n1 2 0\n-1 2 0\n",
+       "pqe-solve: the header of g.qdimacs declares 3 clauses, but the file holds 2"},
+      {{"g.qdimacs"}, "p cnf 2 2\n1 2 0\ne 1 0\n-1 2 0\n",
+       "pqe-solve: g.qdimacs: wrong format in clause number 2: e is not an integer"},
+      {{"g.qdimacs", "--targets", "."}, "p cnf 2 1\ne 2 0\n1 2 0\n",
+       "pqe-solve: cannot open file .: Is a directory"},
   };
   for (const Case &c : cases) {
     test_support::write_file(dir / "g.qdimacs", c.text);
@@ -381,6 +390,84 @@ TEST_F(SolveCli, BadQdimacsAndTargetsAreInputErrors) {
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << label_of(c.args) << r.err;
     EXPECT_TRUE(files_besides({"g.qdimacs"}).empty()) << label_of(c.args);
   }
+}
+
+// The line ends of a problem do not change H. A CR-only file was once read
+// as a header and no clause: H empty, reported as a success.
+TEST_F(SolveCli, CrCrlfAndLfProblemsGiveACorrectH) {
+  // x1 is quantified; every clause is a target: H must say y2.
+  test_support::write_problem(dir, "f", "p cnf 2 2\n1 2 0\n-1 2 0\n", "2\n", "0 1\n");
+  for (const char *end : {"\n", "\r", "\r\n"}) {
+    const std::string e = end;
+    test_support::write_file(dir / "g.qdimacs", "c x1 or y2, not x1 or y2" + e + "p cnf 2 2" + e + "e 1 0" + e +
+                                                    "1 2 0" + e + "-1 2 0" + e);
+    const Outcome r = run({"g.qdimacs"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    expect_solved("g.res.cnf", e == "\n" ? "LF" : e == "\r" ? "CR" : "CRLF");
+  }
+}
+
+// A folder named as the problem is an input error that leaves nothing
+// behind, not an abort with the temporary result left in place.
+TEST_F(SolveCli, AFolderAsTheProblemIsAnInputError) {
+  fs::create_directory(dir / "d.qdimacs");
+  const Outcome r = run({"d.qdimacs"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.err, "pqe-solve: cannot open file d.qdimacs: Is a directory\n");
+  EXPECT_TRUE(files_besides({"d.qdimacs"}).empty());
+}
+
+// A closed standard stream is opened on /dev/null before any file is made:
+// the temporary result once took descriptor 2 and received the log.
+TEST_F(SolveCli, ClosedStandardDescriptorsNeverReceiveTheLog) {
+  copy_problem(kProblemRoot);
+  for (const char *closing : {"2>&-", ">&- 2>&-", "<&- >&- 2>&-"}) {
+    const std::string script = std::string("exec ") + PQE_SOLVE_BIN + " f -v -s kemvo,bp " + closing;
+    const Outcome r = run({"-c", script}, "/bin/sh");
+    EXPECT_EQ(r.status, 0) << closing << r.out << r.err;
+    expect_solved("f.res.cnf", closing);
+    fs::remove(dir / "f.res.cnf");
+  }
+}
+
+// -o into a link writes the file it points to (with that file's mode) and
+// keeps the link; into a FIFO writes into the FIFO. Signals that arrive
+// ignored (nohup, a script's background job) stay ignored meanwhile.
+TEST_F(SolveCli, ResultGoesThroughLinksAndIntoFifosWhileIgnoredSignalsStayIgnored) {
+  copy_problem(kProblemRoot);
+  test_support::write_file(dir / "real.cnf", "old\n");
+  fs::permissions(dir / "real.cnf", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.cnf", dir / "link.cnf");
+  Outcome r = run({"f", "-o", "link.cnf"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.cnf"));
+  expect_solved("real.cnf", "through a link");
+  EXPECT_EQ(fs::status(dir / "real.cnf").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // The program waits on the FIFO for a reader: the signals come meanwhile.
+  const std::string script = std::string("trap '' HUP INT; mkfifo out.fifo; ") + PQE_SOLVE_BIN +
+                             " f -o out.fifo & pid=$!; sleep 0.5; kill -HUP $pid; kill -INT $pid; sleep 0.3; "
+                             "timeout 20 cat out.fifo > got.cnf; wait $pid";
+  r = run({"-c", script}, "/bin/sh");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(fs::status(dir / "out.fifo").type(), fs::file_type::fifo);
+  expect_solved("got.cnf", "from a FIFO");
+  EXPECT_TRUE(left_in_tmp().empty());
+}
+
+// A QDIMACS text without an e line makes every variable free, and H is F:
+// once without a word.
+TEST_F(SolveCli, AProblemWithoutQuantifiedVariablesIsWarnedOf) {
+  solve_test::PipedIo io;
+  io.input = "p cnf 2 1\n1 2 0\n";
+  Outcome r = run_piped({"-"}, io);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "pqe-solve: warning: standard input has no quantified variable (no e line)")) << r.err;
+  io.input = "p cnf 2 1\ne 1 0\n1 2 0\n";
+  r = run_piped({"-"}, io);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(contains(r.err, "warning")) << r.err;
 }
 
 }  // namespace

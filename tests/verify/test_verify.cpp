@@ -445,6 +445,9 @@ TEST_F(PqeVerifyCli, VerdictsStatusesAndLastLines) {
       {"f", "p cnf 3 1\n0\n", 1, "WRONG: the result holds the empty clause, but F is satisfiable"},
       {"unsat", "p cnf 3 1\n0\n", 0, "VERIFIED"},
       {"unsat", "p cnf 3 0\n", 1, "WRONG: the result is too weak"},
+      {"f", "p cnf 3 2\r-1 3 0\r1 -3 0\r", 0, "VERIFIED"},
+      {"f", "p cnf 3 2\r\n-1 3 0\r\n1 -3 0\r\n", 0, "VERIFIED"},
+      {"f", "p cnf 3 1\r-1 3 0\r", 1, "WRONG: the result is too weak"},
   };
   for (const Case &c : cases) {
     write("h.cnf", c.result);
@@ -509,7 +512,13 @@ TEST_F(PqeVerifyCli, BadInputEndsWithStatus3AndAMessage) {
       {"f.txt", "1 x\n", {"f", "h.cnf"}, "wrong character"},
       {"f.cnf", "p cnf 2 1\n1 3 0\n", {"f", "h.cnf"}, "exceeds the declared number of variables"},
       {"h.cnf", "q cnf 3 0\n", {"f", "h.cnf"}, "wrong format q cnf 3 0"},
-      {"h.cnf", "p cnf 3 1\n1 0\n3 0\n", {"f", "h.cnf"}, "exceeds the declared number of cubes"},
+      {"h.cnf", "p cnf 3 1\n1 0\n3 0\n", {"f", "h.cnf"}, "exceeds the declared number of clauses"},
+      // Once read as the clauses after the header alone, and VERIFIED.
+      {"h.cnf", "p cnf 3 2 -1 3 0\n1 -3 0\n", {"f", "h.cnf"}, "the header line of h.cnf holds -1 after its two counts"},
+      {"h.cnf", "p cnf 3 3\n-1 3 0\n1 -3 0\n", {"f", "h.cnf"}, "the header of h.cnf declares 3 clauses, but the file holds 2"},
+      {"h.cnf", "p cnf 3 2\n-1 3 0\n1 x 0\n", {"f", "h.cnf"}, "h.cnf: wrong format in clause number 2"},
+      {nullptr, "", {"f", "."}, "cannot open file .: Is a directory"},
+      {nullptr, "", {"f", "h.cnf", "--targets", "."}, "cannot open file .: Is a directory"},
       {nullptr, "", {"f", "h.cnf", "t0"}, "bad time limit 't0'"},
       {nullptr, "", {"f", "h.cnf", "5"}, "bad time limit '5'"},
       {nullptr, "", {"f", "h.cnf", "t-5"}, "bad time limit 't-5'"},
