@@ -346,11 +346,12 @@ std::vector<int> free_of(const DNF &F, const Prefix &pre) {
 
 bool is_number_list_char(int ch) { return ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'); }
 
-int to_list_number(const std::string &tok, const std::string &path) {
-  if (!is_int_token(tok)) fail_naming(kListNumberFault, "wrong number " + tok + " in file " + path);
+int to_list_number(const std::string &tok, bool cut, const std::string &path) {
+  const std::string shown = cut ? tok + "..." : tok;
+  if (!is_int_token(tok)) fail_naming(kListNumberFault, "wrong number " + shown + " in file " + path);
   int64_t val;
-  if (!to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
-    fail_naming(kListNumberFault, "number " + tok + " in file " + path + " is out of range");
+  if (cut || !to_int64(tok, val) || val < INT_MIN || val > INT_MAX)
+    fail_naming(kListNumberFault, "number " + shown + " in file " + path + " is out of range");
   return static_cast<int>(val);
 }
 
@@ -358,17 +359,19 @@ int to_list_number(const std::string &tok, const std::string &path) {
 int next_number(FILE *fp, int &num, const std::string &path) {
   num = 0;
   std::string tok;
+  bool cut = false;  // as in TokenReader
   int ch;
   // A CR ends a line as a LF does.
   while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n' && ch != '\r') {
     if (!is_number_list_char(ch))
       fail_naming(kListCharFault, "wrong character (code " + std::to_string(ch) + ") in file " + path);
-    // Longer is out of range anyway; an endless token must not fill the memory.
-    if (tok.size() > kMaxTokenShown) break;
-    tok.push_back(static_cast<char>(ch));
+    if (tok.size() < kMaxTokenShown)
+      tok.push_back(static_cast<char>(ch));
+    else
+      cut = true;
   }
   if (tok.empty()) return ch == EOF ? 0 : 2;
-  num = to_list_number(tok, path);
+  num = to_list_number(tok, cut, path);
   return ch == EOF ? 3 : 1;
 }
 

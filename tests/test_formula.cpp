@@ -214,8 +214,8 @@ TEST(DimacsReader, RejectsBadInputWithMessageAndStatus) {
        "literal 2147483648 of cube number 1 is out of range\n", 88, ""},
       {"over-long literal", "p cnf 2 1\n-" + huge + " 0\n", "",
        "literal -" + huge.substr(0, 39) + "... of cube number 1 is out of range\n", 88, ""},
-      {"over-long junk", "p cnf 2 1\n" + huge + "x 0\n", "",
-       "wrong format in cube number 1: " + huge.substr(0, 40) + "... is not an integer\n", 94, ""},
+      {"over-long junk", "p cnf 2 1\nx" + huge + " 0\n", "",
+       "wrong format in cube number 1: x" + huge.substr(0, 39) + "... is not an integer\n", 94, ""},
       {"a NUL byte", std::string("p cnf 2 1\n1 \0 0\n", 16), "", "a NUL byte: this is not a text file\n", 94, ""},
       {"a NUL byte in a comment", std::string("c \0\np cnf 2 1\n1 0\n", 18), "",
        "a NUL byte: this is not a text file\n", 94, ""},
@@ -314,8 +314,8 @@ TEST(DimacsReader, RejectsALastClauseWithoutItsZero) {
       ScratchDir dir;
       const std::string path = dir.write("f.cnf", c.text);
       const Outcome o = read_in_child(prog, path);
-      const std::string message =
-          std::string("the last clause (cube number ") + c.cube + ") of " + path + " is not ended by 0\n";
+      const std::string message = std::string("the last clause (") + (prog == Program::SOLVE ? "clause" : "cube") +
+                                  " number " + c.cube + ") of " + path + " is not ended by 0\n";
       EXPECT_EQ(o.status, prog == Program::LUNSK ? 100 : prog == Program::SOLVE ? 3 : 1);
       EXPECT_EQ(o.out, prog == Program::LUNSK ? report_header("r1ead_dimacs", 121) : "");
       EXPECT_EQ(o.err, message);
@@ -434,6 +434,7 @@ TEST(NumberList, ReadsSignedNumbersBetweenBlanksAndNewlines) {
       {"+4 -2\n0\n", {4, -2, 0}},
       {"-2147483648 2147483647", {-2147483648, 2147483647}},
       {"00012", {12}},
+      {"3\r\n5\r7", {3, 5, 7}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE("text: " + c.first);
@@ -451,14 +452,13 @@ TEST(NumberList, RejectsBadTokens) {
   const std::vector<std::tuple<std::string, std::string, int>> cases = {
       {"3\t5\n", "wrong character (code 9) in file <path>\n", 150},
       {"3,5", "wrong character (code 44) in file <path>\n", 150},
-      {"3\r\n", "wrong character (code 13) in file <path>\n", 150},
       {"1 2 x", "wrong character (code 120) in file <path>\n", 150},
       {"-", "wrong number - in file <path>\n", 162},
       {"4 +\n", "wrong number + in file <path>\n", 162},
       {"3-4", "wrong number 3-4 in file <path>\n", 162},
       {"--1", "wrong number --1 in file <path>\n", 162},
       {"2147483648", "number 2147483648 in file <path> is out of range\n", 162},
-      {huge + "\n", "number " + huge + " in file <path> is out of range\n", 162},
+      {huge + "\n", "number " + huge.substr(0, 40) + "... in file <path> is out of range\n", 162},
   };
   for (Program prog : {Program::KEMVO, Program::LUNSK}) {
     for (const auto &[text, message, line] : cases) {

@@ -416,7 +416,7 @@ TEST_F(Api, AFailingSiblingFailsOnlyItself) {
   const std::string lunsk = "#!/bin/sh\nsleep 0.5\nexec " LUNSK_BIN " \"$@\"\n";
   const Case cases[] = {
       {"#!/bin/sh\nprintf 'p cnf 6 1\\n4 x 0\\n' > p.res.cnf\n",
-       "strategy kemvo failed: wrote a malformed result: wrong format in cube number 1: x is not an integer"},
+       "strategy kemvo failed: wrote a malformed result: wrong format in clause number 1: x is not an integer"},
       {"#!/bin/sh\nprintf 'p cnf 6 1\\n4 -1 0\\n' > p.res.cnf\n",
        "strategy kemvo failed: wrote a clause over a quantified variable: 4 -1 0"},
       {"#!/bin/sh\nprintf 'p cnf 9 1\\n4 9 0\\n' > p.res.cnf\n",
