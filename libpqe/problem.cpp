@@ -1,9 +1,14 @@
 // pqe::Problem: building in memory, reading the programs' files and
 // QDIMACS, and the renumbered form the solvers take.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <new>
 
@@ -58,6 +63,12 @@ struct MemoryFile {
     if (fp == nullptr) throw std::bad_alloc();
   }
 };
+
+std::ifstream open_input(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError("cannot open " + path + ": " + strerror(errno));
+  return in;
+}
 
 // The readers' problem, already clean: no clause always true, no repeated
 // literal, the lists sorted and in range.
@@ -169,6 +180,30 @@ Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
   ReadError err;
   if (!parse_qdimacs(file.fp, name, F, nvars, free_vars, err, ReadWarning())) throw_read_error(err);
   return from_reader(F, nvars, free_vars, no_targets);
+}
+
+Problem Problem::read_qdimacs(const std::string &path) {
+  std::ifstream in = open_input(path);
+  return read_qdimacs(in, path);
+}
+
+void Problem::read_targets(const std::string &path) {
+  std::ifstream in = open_input(path);
+  read_targets(in, path);
+}
+
+void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, int num_vars) {
+  if (num_vars < 0) throw InputError("the number of variables must be 0 or more, not " + std::to_string(num_vars));
+  std::string temp;
+  FILE *fp = make_temp_beside(path, temp);
+  if (fp == nullptr) throw InputError("cannot write " + path + ": " + strerror(errno));
+  write_dnf(fp, clauses, std::max(num_vars, find_max_var(clauses)));
+  const bool written = !ferror(fp);
+  const bool closed = fclose(fp) == 0;
+  if (written && closed && rename(temp.c_str(), path.c_str()) == 0) return;
+  const int error = errno;
+  unlink(temp.c_str());
+  throw InputError("cannot write " + path + ": " + strerror(error));
 }
 
 void Problem::read_targets(std::istream &in, const std::string &name) {
