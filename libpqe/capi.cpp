@@ -76,6 +76,19 @@ int guarded_setting(pqe_solver *s, Body body) noexcept {
   });
 }
 
+// The callbacks' setters return nothing: they keep pqe_error() as it is
+// (the reason of the solve before them stays readable), and can fail only
+// for want of memory, leaving no callback.
+template <class Body>
+void guarded_callback(pqe_solver *s, Body body) noexcept {
+  if (!s) return;
+  try {
+    body();
+  } catch (...) {
+    set_message(s, "out of memory");
+  }
+}
+
 int status_code(pqe::Status status) {
   switch (status) {
     case pqe::Status::FINISHED:
@@ -331,14 +344,14 @@ int pqe_set_helper_dir(pqe_solver *s, const char *dir) {
 }
 
 void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state)) {
-  guarded_setting(s, [&] {
+  guarded_callback(s, [&] {
     s->options.terminate = nullptr;
     if (terminate) s->options.terminate = [state, terminate] { return terminate(state) != 0; };
   });
 }
 
 void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void *state, const int *clause)) {
-  guarded_setting(s, [&] {
+  guarded_callback(s, [&] {
     s->options.on_clause = nullptr;
     if (on_clause)
       s->options.on_clause = [state, on_clause](const pqe::Clause &c) {

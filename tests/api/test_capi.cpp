@@ -377,8 +377,10 @@ TEST(CApi, TerminateCallbackStopsALongSolve) {
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(pqe_solve(h.s, 0), PQE_STOPPED) << pqe_error(h.s);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-  // Taken off, the time limit alone ends the next solve.
+  // Taken off, the time limit alone ends the next solve; taking it off
+  // keeps the reason of the stop.
   pqe_set_terminate(h.s, nullptr, nullptr);
+  EXPECT_STREQ(pqe_error(h.s), "stopped");
   EXPECT_EQ(pqe_solve(h.s, 0.3), PQE_LIMIT) << pqe_error(h.s);
   EXPECT_STRNE(pqe_error(h.s), "");
 }
