@@ -38,7 +38,7 @@ double load_c(const pqe::Problem &source) {
     bad |= pqe_add(s, 0);
   }
   for (int t : source.targets()) bad |= pqe_target_index(s, t);
-  for (int v : source.free_vars()) bad |= pqe_free(s, v);
+  for (int v : source.free_vars()) bad |= pqe_declare_free(s, v);
   const double seconds = since(start);
   const std::string error = pqe_error(s);
   pqe_release(s);
