@@ -6,7 +6,7 @@
         s.add_clause([-1, 3])                # -x1 | y3
         s.add_free([2, 3])
         result = s.solve(timeout=60)
-    print(result.status, result.clauses)     # Status.FINISHED [[2, 3]]
+    print(result.status, result.clauses)     # finished [[2, 3]]
 
     pqe.solve([[1, 2], [-1, 3]], free=[2, 3], targets=[0])   # the same at once
 
