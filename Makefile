@@ -65,10 +65,13 @@ soak: deps
 	@cmake --build build-soak -j $(JOBS) --target soak
 	@build-soak/tests/soak/soak --problems $(SOAK_PROBLEMS) --seed $(SOAK_SEED) --jobs $(JOBS) --out build-soak/soak-out
 
-# The programs, manual pages, README and examples under $(PREFIX), below
-# $(DESTDIR) when it is set; the build's install_manifest.txt lists them
-# for uninstall (give it the same DESTDIR).
-install: build
+# The programs, manual pages, README and examples, the library and the
+# Python module under $(PREFIX), below $(DESTDIR) when it is set; the
+# build's install_manifest.txt lists them for uninstall (give it the same
+# DESTDIR). Only what is installed is built, not the tests.
+install: deps
+	@$(configure)
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:

@@ -26,12 +26,18 @@ endforeach()
 
 install(TARGETS ${PQE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PQE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The library's page, for C and C++ alike (pqe++.3 sources it).
+install(FILES ${CMAKE_SOURCE_DIR}/man/pqe.3 ${CMAKE_SOURCE_DIR}/man/pqe++.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PQE_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${PQE_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.cnf" PATTERN "*.txt" PATTERN "*.clauses")
 
 include(${CMAKE_CURRENT_LIST_DIR}/library_install.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/python.cmake)
+
+# What an installation holds, built without the tests: `make install`
+# builds this target only.
+add_custom_target(installable DEPENDS ${PQE_PROGRAMS} pqe_shared pqe_static pqe_bp_worker pqe_bdd_worker)
 
 # Removes what the last install listed in its manifest.
 add_custom_target(uninstall

@@ -5,12 +5,14 @@
 # library it was built or installed with, under any prefix. Included from
 # install.cmake.
 set(PQE_PYTHON_SOURCE ${CMAKE_SOURCE_DIR}/libpqe/python/pqe/__init__.py)
+set(PQE_PYTHON_TYPED ${CMAKE_SOURCE_DIR}/libpqe/python/pqe/py.typed)
 set(PQE_PYTHON_BUILD_DIR ${CMAKE_BINARY_DIR}/python)
 set(PQE_SHARED_NAME libpqe.so.1)
 
 include(${CMAKE_CURRENT_LIST_DIR}/python_location.cmake)
 
 configure_file(${PQE_PYTHON_SOURCE} ${PQE_PYTHON_BUILD_DIR}/pqe/__init__.py COPYONLY)
+configure_file(${PQE_PYTHON_TYPED} ${PQE_PYTHON_BUILD_DIR}/pqe/py.typed COPYONLY)
 get_target_property(pqe_shared_dir pqe_shared LIBRARY_OUTPUT_DIRECTORY)
 if(NOT pqe_shared_dir)
   get_target_property(pqe_shared_dir pqe_shared BINARY_DIR)
@@ -33,6 +35,7 @@ execute_process(COMMAND ${PQE_SYSTEM_PYTHON} -c "import sys; print(sys.version_i
 
 install(CODE "
   set(PQE_PY_SOURCE \"${PQE_PYTHON_SOURCE}\")
+  set(PQE_PY_TYPED \"${PQE_PYTHON_TYPED}\")
   set(PQE_PY_DIR \"${PQE_PYTHON_DIR}\")
   set(PQE_PY_MINOR \"${PQE_PYTHON_MINOR}\")
   set(PQE_PY_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
@@ -50,5 +53,5 @@ install(CODE [[
   get_filename_component(pqe_py_dir "${pqe_py_dir}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
   get_filename_component(pqe_py_libdir "${PQE_PY_LIBDIR}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
   pqe_write_location("${PQE_PY_LOCATION}" "${pqe_py_dir}/pqe" "${pqe_py_libdir}/${PQE_SHARED_NAME}")
-  file(INSTALL DESTINATION "${pqe_py_dir}/pqe" TYPE FILE FILES "${PQE_PY_SOURCE}" "${PQE_PY_LOCATION}")
+  file(INSTALL DESTINATION "${pqe_py_dir}/pqe" TYPE FILE FILES "${PQE_PY_SOURCE}" "${PQE_PY_TYPED}" "${PQE_PY_LOCATION}")
 ]])

@@ -5,8 +5,9 @@
 #include "pqe/pqe.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -18,11 +19,16 @@
 struct pqe_solver {
   pqe::Problem problem;
   std::vector<int> open_clause;  // literals since the last 0
+  bool dropping = false;         // the clause being built was refused: its literals up to 0 go
+  std::string dropped;           // why the first dropped clause went; "" when none did
   int var_limit = 0;             // as set by pqe_set_num_vars; 0: any
   int last_ended = -1;           // index of the last clause ended by pqe_add
   pqe::Options options;          // time_limit is set by each pqe_solve
   // H of the last solve, each clause 0-terminated for pqe_clause.
   std::vector<std::vector<int>> h;
+  std::vector<std::string> failures;
+  pqe::SimplifyFigures figures;
+  int num_vars = 0;  // of the problem solved last, for pqe_write_result
   std::string winner;
   double wall_seconds = 0, cpu_seconds = 0;
   std::string message;  // what pqe_error returns
@@ -40,10 +46,12 @@ void set_message(pqe_solver *s, const std::string &text) noexcept {
   }
 }
 
-// Runs body; exceptions other than bad input yield failure_code.
+// Runs body with pqe_error() emptied; exceptions other than bad input yield
+// failure_code.
 template <class Body>
 int guarded(pqe_solver *s, int failure_code, Body body) noexcept {
   if (!s) return PQE_BAD_INPUT;
+  s->message.clear();
   try {
     return body();
   } catch (const pqe::InputError &e) {
@@ -67,6 +75,19 @@ int guarded_setting(pqe_solver *s, Body body) noexcept {
     body();
     return PQE_OK;
   });
+}
+
+// The callbacks' setters return nothing: they keep pqe_error() as it is
+// (the reason of the solve before them stays readable), and can fail only
+// for want of memory, leaving no callback.
+template <class Body>
+void guarded_callback(pqe_solver *s, Body body) noexcept {
+  if (!s) return;
+  try {
+    body();
+  } catch (...) {
+    set_message(s, "out of memory");
+  }
 }
 
 int status_code(pqe::Status status) {
@@ -105,36 +126,34 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
     pqe::Strategy s;
     if (!pqe::strategy_of_name(name, s))
       throw pqe::InputError("pqe_set_strategies: unknown strategy '" + name + "' in '" + list +
-                            "' (known: bp, kemvo, lunsk, bdd)");
+                            "': expected bp, bdd, kemvo or lunsk");
     for (pqe::Strategy seen : out)
-      if (seen == s) throw pqe::InputError("pqe_set_strategies: strategy '" + name + "' given twice");
+      if (seen == s) throw pqe::InputError("pqe_set_strategies: strategy " + name + " given twice in '" + list + "'");
     out.push_back(s);
     if (comma == std::string::npos) return out;
     start = comma + 1;
   }
 }
 
-// A file opened for one of the problem readers; throws InputError if it
-// cannot be read.
-std::ifstream open_input(const char *call, const char *path) {
-  if (!path) throw pqe::InputError(std::string(call) + ": the path is NULL");
-  const std::string folder = folder_text(path);
-  if (!folder.empty()) throw pqe::InputError(std::string(call) + ": " + folder);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw pqe::InputError(std::string(call) + ": cannot open " + path);
-  return in;
-}
-
 // A problem replaced by a reader starts without a clause in the making.
 void replace_problem(pqe_solver *s, pqe::Problem &&p) {
   s->problem = std::move(p);
   s->open_clause.clear();
+  s->dropping = false;
+  s->dropped.clear();
   s->var_limit = 0;
   s->last_ended = -1;
 }
 
+const char *path_or_throw(const char *call, const char *path) {
+  if (!path) throw pqe::InputError(std::string(call) + ": the path is NULL");
+  return path;
+}
+
 void forget_result(pqe_solver *s) {
   s->h.clear();
+  s->failures.clear();
+  s->figures = pqe::SimplifyFigures();
   s->winner.clear();
   s->wall_seconds = s->cpu_seconds = 0;
   s->message.clear();
@@ -146,6 +165,8 @@ void keep_result(pqe_solver *s, pqe::Result &&r) {
     c.push_back(0);
     s->h.push_back(std::move(c));
   }
+  s->failures = std::move(r.failures);
+  s->figures = r.stats.simplification;
   s->winner = std::move(r.stats.winner);
   s->wall_seconds = r.stats.wall_seconds;
   s->cpu_seconds = r.stats.cpu_seconds;
@@ -164,10 +185,72 @@ std::vector<pqe::Clause> read_clauses(const int *const *clauses, int num_clauses
   return h;
 }
 
-void require_no_open_clause(const pqe_solver *s, const char *call) {
-  if (!s->open_clause.empty())
+// The problem is whole: no clause open, none dropped since the last
+// pqe_clear_error.
+void require_whole_problem(const pqe_solver *s, const char *call) {
+  if (!s->open_clause.empty() || s->dropping)
     throw pqe::InputError(std::string(call) + ": a clause is still open; end it with pqe_add(s, 0)");
+  if (!s->dropped.empty())
+    throw pqe::InputError(std::string(call) + ": a clause was dropped (" + s->dropped +
+                          "); pqe_clear_error(s) goes on without it");
 }
+
+// The literal a clause may take; throws InputError otherwise.
+void check_literal(const pqe_solver *s, int lit) {
+  // INT_MIN has no negation: it cannot name a variable.
+  if (lit == INT_MIN) throw pqe::InputError("pqe_add: literal " + std::to_string(lit) + " is out of range");
+  if (s->var_limit > 0 && std::abs(lit) > s->var_limit)
+    throw pqe::InputError("pqe_add: literal " + std::to_string(lit) + " is beyond the " +
+                          std::to_string(s->var_limit) + " variables set");
+}
+
+// Refuses the clause being built whole: the rest of it up to its 0 is
+// refused too, and the problem stays refused by pqe_solve until
+// pqe_clear_error, so that a caller who checks nothing is stopped there.
+[[noreturn]] void drop_clause(pqe_solver *s, const std::string &why, bool ended) {
+  s->open_clause.clear();
+  s->dropping = !ended;
+  s->last_ended = -1;
+  if (s->dropped.empty()) s->dropped = why;
+  throw pqe::InputError(why);
+}
+
+// One literal, or the 0 that ends the clause being built.
+void add_literal(pqe_solver *s, int lit) {
+  if (s->dropping) {
+    s->dropping = lit != 0;
+    throw pqe::InputError("pqe_add: the clause being built was dropped; its 0 ends it");
+  }
+  try {
+    if (lit != 0) {
+      check_literal(s, lit);
+      s->open_clause.push_back(lit);
+      return;
+    }
+    std::vector<int> lits = std::move(s->open_clause);
+    s->open_clause.clear();
+    s->problem.add_clause(lits);
+    s->last_ended = s->problem.num_clauses() - 1;
+  } catch (const pqe::InputError &e) {
+    drop_clause(s, e.what(), lit == 0);
+  }
+}
+
+struct Figure {
+  const char *name;
+  int64_t pqe::SimplifyFigures::*value;
+};
+const Figure kFigures[] = {
+    {"units", &pqe::SimplifyFigures::units},
+    {"subsumed", &pqe::SimplifyFigures::subsumed},
+    {"eliminated", &pqe::SimplifyFigures::eliminated},
+    {"blocked", &pqe::SimplifyFigures::blocked},
+    {"clauses_before", &pqe::SimplifyFigures::clauses_before},
+    {"clauses_after", &pqe::SimplifyFigures::clauses_after},
+    {"vars_before", &pqe::SimplifyFigures::vars_before},
+    {"vars_after", &pqe::SimplifyFigures::vars_after},
+    {"clauses_of_h", &pqe::SimplifyFigures::clauses_of_h},
+};
 
 }  // namespace
 
@@ -187,22 +270,7 @@ pqe_solver *pqe_init(void) { return new (std::nothrow) pqe_solver(); }
 void pqe_release(pqe_solver *s) { delete s; }
 
 int pqe_add(pqe_solver *s, int lit) {
-  return guarded_setting(s, [&] {
-    if (lit != 0) {
-      // INT_MIN has no negation: it cannot name a variable.
-      if (lit == INT_MIN) throw pqe::InputError("pqe_add: literal " + std::to_string(lit) + " is out of range");
-      if (s->var_limit > 0 && std::abs(lit) > s->var_limit)
-        throw pqe::InputError("pqe_add: literal " + std::to_string(lit) + " is beyond the " +
-                              std::to_string(s->var_limit) + " variables set");
-      s->open_clause.push_back(lit);
-      return;
-    }
-    // A clause the problem refuses is dropped whole: the caller starts over.
-    std::vector<int> lits = std::move(s->open_clause);
-    s->open_clause.clear();
-    s->problem.add_clause(lits);
-    s->last_ended = s->problem.num_clauses() - 1;
-  });
+  return guarded_setting(s, [&] { add_literal(s, lit); });
 }
 
 int pqe_target(pqe_solver *s) {
@@ -212,8 +280,17 @@ int pqe_target(pqe_solver *s) {
   });
 }
 
-int pqe_free(pqe_solver *s, int v) {
+int pqe_declare_free(pqe_solver *s, int v) {
   return guarded_setting(s, [&] { s->problem.add_free(v); });
+}
+
+int pqe_free(pqe_solver *s, int v) { return pqe_declare_free(s, v); }
+
+int pqe_clear_error(pqe_solver *s) {
+  return guarded_setting(s, [&] {
+    s->dropping = false;
+    s->dropped.clear();
+  });
 }
 
 int pqe_set_num_vars(pqe_solver *s, int n) {
@@ -232,15 +309,13 @@ int pqe_read_files(pqe_solver *s, const char *root) {
 
 int pqe_read_qdimacs(pqe_solver *s, const char *path) {
   return guarded_setting(s, [&] {
-    std::ifstream in = open_input("pqe_read_qdimacs", path);
-    replace_problem(s, pqe::Problem::read_qdimacs(in, path));
+    replace_problem(s, pqe::Problem::read_qdimacs(path_or_throw("pqe_read_qdimacs", path)));
   });
 }
 
 int pqe_read_targets(pqe_solver *s, const char *path) {
   return guarded_setting(s, [&] {
-    std::ifstream in = open_input("pqe_read_targets", path);
-    s->problem.read_targets(in, path);
+    s->problem.read_targets(path_or_throw("pqe_read_targets", path));
   });
 }
 
@@ -270,14 +345,14 @@ int pqe_set_helper_dir(pqe_solver *s, const char *dir) {
 }
 
 void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state)) {
-  guarded_setting(s, [&] {
+  guarded_callback(s, [&] {
     s->options.terminate = nullptr;
     if (terminate) s->options.terminate = [state, terminate] { return terminate(state) != 0; };
   });
 }
 
 void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void *state, const int *clause)) {
-  guarded_setting(s, [&] {
+  guarded_callback(s, [&] {
     s->options.on_clause = nullptr;
     if (on_clause)
       s->options.on_clause = [state, on_clause](const pqe::Clause &c) {
@@ -290,8 +365,9 @@ void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void 
 
 int pqe_solve(pqe_solver *s, double limit) {
   return guarded(s, PQE_FAILED, [&] {
-    require_no_open_clause(s, "pqe_solve");
+    require_whole_problem(s, "pqe_solve");
     forget_result(s);
+    s->num_vars = s->problem.num_vars();
     pqe::Options o = s->options;
     o.time_limit = limit;
     pqe::Result r = pqe::solve(s->problem, o);
@@ -310,13 +386,41 @@ const int *pqe_clause(pqe_solver *s, int i) {
 
 const char *pqe_winner(pqe_solver *s) { return s ? s->winner.c_str() : ""; }
 
+int pqe_num_failures(pqe_solver *s) { return s ? static_cast<int>(s->failures.size()) : 0; }
+
+const char *pqe_failure(pqe_solver *s, int i) {
+  if (!s || i < 0 || static_cast<size_t>(i) >= s->failures.size()) return nullptr;
+  return s->failures[i].c_str();
+}
+
+long long pqe_figure(pqe_solver *s, const char *name) {
+  if (!s || !name) return -1;
+  for (const Figure &f : kFigures)
+    if (std::strcmp(name, f.name) == 0) return s->figures.*f.value;
+  return -1;
+}
+
+const char *pqe_figure_name(int i) {
+  const int n = static_cast<int>(sizeof kFigures / sizeof kFigures[0]);
+  return i >= 0 && i < n ? kFigures[i].name : nullptr;
+}
+
+int pqe_write_result(pqe_solver *s, const char *path) {
+  return guarded_setting(s, [&] {
+    std::vector<pqe::Clause> h;
+    h.reserve(s->h.size());
+    for (const std::vector<int> &c : s->h) h.emplace_back(c.begin(), c.end() - 1);
+    pqe::write_dimacs(path_or_throw("pqe_write_result", path), h, s->num_vars);
+  });
+}
+
 double pqe_wall_seconds(pqe_solver *s) { return s ? s->wall_seconds : 0; }
 
 double pqe_cpu_seconds(pqe_solver *s) { return s ? s->cpu_seconds : 0; }
 
 int pqe_verify(pqe_solver *s, const int *const *clauses, int num_clauses, double limit) {
   return guarded(s, PQE_UNKNOWN, [&] {
-    require_no_open_clause(s, "pqe_verify");
+    require_whole_problem(s, "pqe_verify");
     // solve() refuses such limits itself; verify() would take them as none.
     if (!(limit >= 0)) throw pqe::InputError("pqe_verify: the time limit must be 0 or more seconds");
     pqe::VerifyOptions o;

@@ -1,10 +1,14 @@
 // pqe::Problem: building in memory, reading the programs' files and
 // QDIMACS, and the renumbered form the solvers take.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
 #include <ios>
 #include <iterator>
 #include <new>
@@ -20,6 +24,14 @@ namespace {
 void insert_sorted(std::vector<int> &v, int x) {
   const auto at = std::lower_bound(v.begin(), v.end(), x);
   if (at == v.end() || *at != x) v.insert(at, x);
+}
+
+// Room for one more element, so that the push_back after it cannot throw.
+// The capacity grows geometrically: an exact reserve(size() + 1) would move
+// every element on every call and make loading quadratic.
+template <class T>
+void make_room(std::vector<T> &v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<size_t>(16, 2 * v.capacity()));
 }
 
 std::string clause_name(size_t index) { return "clause " + std::to_string(index) + " (indices from 0)"; }
@@ -72,6 +84,15 @@ struct MemoryFile {
   }
 };
 
+std::ifstream open_input(const std::string &path) {
+  // A folder opens as a stream on Linux and fails only at the first read.
+  const std::string folder = folder_text(path);
+  if (!folder.empty()) throw InputError(folder);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError("cannot open " + path + ": " + strerror(errno));
+  return in;
+}
+
 // The readers' problem, already clean: no clause always true, no repeated
 // literal, the lists sorted and in range.
 Problem from_reader(DNF &F, int nvars, std::vector<int> &free_vars, std::vector<int> &targets) {
@@ -113,18 +134,28 @@ void Problem::set_num_vars(int n) {
 void Problem::add_clause(const Clause &lits, bool target) {
   const size_t index = impl_->clauses.size();
   for (int lit : lits) check_literal(lit, index, impl_->declared);
-  Clause kept;
+  // Repeats and v, -v pairs are found in a sorted copy, so that a long
+  // clause costs k log k rather than k^2; kept keeps the caller's order.
+  std::vector<int> distinct(lits);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   bool always_true = false;
   int max_var = impl_->max_var;
-  for (int lit : lits) {
-    if (std::find(kept.begin(), kept.end(), lit) != kept.end()) continue;
-    always_true = always_true || std::find(kept.begin(), kept.end(), -lit) != kept.end();
-    kept.push_back(lit);
+  for (int lit : distinct) {
+    always_true = always_true || (lit > 0 && std::binary_search(distinct.begin(), distinct.end(), -lit));
     max_var = std::max(max_var, std::abs(lit));
   }
-  impl_->clauses.reserve(index + 1);
-  impl_->always_true.reserve(index + 1);
-  if (target) impl_->targets.reserve(impl_->targets.size() + 1);
+  Clause kept;
+  kept.reserve(distinct.size());
+  std::vector<char> taken(distinct.size(), 0);
+  for (int lit : lits) {
+    const size_t at = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), lit) - distinct.begin());
+    if (!taken[at]) kept.push_back(lit);
+    taken[at] = 1;
+  }
+  make_room(impl_->clauses);
+  make_room(impl_->always_true);
+  if (target) make_room(impl_->targets);
   // Nothing below throws: a failed call leaves the problem as it was.
   impl_->clauses.push_back(std::move(kept));
   impl_->always_true.push_back(always_true);
@@ -174,13 +205,41 @@ Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
   return from_reader(F, nvars, free_vars, no_targets);
 }
 
+Problem Problem::read_qdimacs(const std::string &path) {
+  std::ifstream in = open_input(path);
+  return read_qdimacs(in, path);
+}
+
+void Problem::read_targets(const std::string &path) {
+  std::ifstream in = open_input(path);
+  read_targets(in, path);
+}
+
+void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, int num_vars) {
+  if (num_vars < 0) throw InputError("the number of variables must be 0 or more, not " + std::to_string(num_vars));
+  std::string temp;
+  FILE *fp = make_temp_beside(path, temp);
+  if (fp == nullptr) throw InputError("cannot write " + path + ": " + strerror(errno));
+  write_dnf(fp, clauses, std::max(num_vars, find_max_var(clauses)));
+  const bool written = !ferror(fp);
+  const bool closed = fclose(fp) == 0;
+  if (written && closed && rename(temp.c_str(), path.c_str()) == 0) return;
+  const int error = errno;
+  unlink(temp.c_str());
+  throw InputError("cannot write " + path + ": " + strerror(error));
+}
+
 void Problem::read_targets(std::istream &in, const std::string &name) {
   MemoryFile file(in, name);
   std::vector<int> nums;
   ReadError err;
   if (!parse_numbers(file.fp, name, nums, err)) throw_read_error(err);
   for (int t : nums) check_target(t, impl_->clauses.size());
-  for (int t : nums) insert_sorted(impl_->targets, t);
+  // Merged in one sort: one insertion each would be quadratic.
+  std::vector<int> &targets = impl_->targets;
+  targets.insert(targets.end(), nums.begin(), nums.end());
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
 }
 
 int VarMap::to_new(int v) const {

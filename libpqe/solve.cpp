@@ -52,16 +52,15 @@ void check_options(const Options &o) {
   if (!(o.time_limit >= 0)) throw InputError("the time limit must be 0 or more seconds");
   if (o.jobs < 0) throw InputError("the number of jobs must be 0 or more, not " + std::to_string(o.jobs));
   if (o.bdd_nodes < 0) throw InputError("the node budget must be 0 or more, not " + std::to_string(o.bdd_nodes));
+  for (auto s = o.strategies.begin(); s != o.strategies.end(); ++s)
+    if (std::find(o.strategies.begin(), s, *s) != s)
+      throw InputError(std::string("strategy ") + strategy_name(*s) + " given twice");
 }
 
+// check_options has refused repeats.
 std::vector<Strategy> strategies_of(const Options &o) {
-  std::vector<Strategy> out;
-  const std::vector<Strategy> asked =
-      o.strategies.empty() ? std::vector<Strategy>(std::begin(kDefaultStrategies), std::end(kDefaultStrategies))
-                           : o.strategies;
-  for (Strategy s : asked)
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
-  return out;
+  return o.strategies.empty() ? std::vector<Strategy>(std::begin(kDefaultStrategies), std::end(kDefaultStrategies))
+                              : o.strategies;
 }
 
 // H as it grows: clauses in the caller's numbers, each once whatever the

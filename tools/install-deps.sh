@@ -22,6 +22,11 @@ command -v python3 >/dev/null 2>&1 || missing="$missing python3"
 # installed library's test builds a program with pkg-config.
 /usr/bin/python3 -c "import pytest" >/dev/null 2>&1 || missing="$missing python3-pytest"
 command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
+# The same test installs the module with pip into a virtual environment,
+# offline, with the system's setuptools.
+dpkg -s python3-venv >/dev/null 2>&1 || missing="$missing python3-venv"
+/usr/bin/python3 -c "import setuptools" >/dev/null 2>&1 || missing="$missing python3-setuptools"
+/usr/bin/python3 -m pip --version >/dev/null 2>&1 || missing="$missing python3-pip"
 # The benchmark's test of spreading runs over machines uses GNU parallel.
 command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
 if [ "$1" = "bench" ]; then

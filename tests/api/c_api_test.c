@@ -107,8 +107,15 @@ static void bad_calls_then_full_elimination(void) {
   pqe_solver *s = pqe_init();
   expect(pqe_target(s) == PQE_BAD_INPUT && strlen(pqe_error(s)) > 0, "target before a clause", s);
   expect(pqe_set_num_vars(s, 3) == PQE_OK, "set_num_vars", s);
+  /* The refused literal drops its clause (-2 | 4) whole and stops the
+   * solve until cleared. */
+  expect(pqe_add(s, -2) == PQE_OK, "first literal", s);
   expect(pqe_add(s, 4) == PQE_BAD_INPUT && strstr(pqe_error(s), "4") != NULL, "literal beyond the count", s);
-  expect(add_clause(s, c0), "clause 0 after the refused literal", s);
+  expect(pqe_add(s, 0) == PQE_BAD_INPUT, "end of the dropped clause", s);
+  expect(add_clause(s, c0), "clause 0 after the dropped clause", s);
+  expect(strcmp(pqe_error(s), "") == 0, "no stale message", s);
+  expect(pqe_solve(s, 0) == PQE_BAD_INPUT && strstr(pqe_error(s), "dropped") != NULL, "solve refused", s);
+  expect(pqe_clear_error(s) == PQE_OK, "clear", s);
   expect(pqe_target_index(s, 5) == PQE_BAD_INPUT, "target index out of range", s);
   expect(pqe_target_index(s, 0) == PQE_OK, "target index", s);
   expect(pqe_add(s, -1) == PQE_OK, "open clause", s);
@@ -118,7 +125,7 @@ static void bad_calls_then_full_elimination(void) {
   expect(pqe_set_strategies(s, "bp,nope") == PQE_BAD_INPUT, "unknown strategy", s);
   expect(pqe_set_strategies(s, "kemvo,bp") == PQE_OK, "strategies", s);
   expect(pqe_target_all(s) == PQE_OK, "target all", s);
-  expect(pqe_free(s, 2) == PQE_OK && pqe_free(s, 3) == PQE_OK, "free", s);
+  expect(pqe_declare_free(s, 2) == PQE_OK && pqe_declare_free(s, 3) == PQE_OK, "free", s);
   expect(pqe_solve(s, 60) == PQE_FINISHED, "solve", s);
   expect(h_is(s, never), "H is false", s);
   expect(pqe_add(NULL, 1) == PQE_BAD_INPUT && strlen(pqe_error(NULL)) > 0, "NULL handle", s);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -274,6 +275,61 @@ TEST_F(Api, QdimacsProblems) {
   for (const char *bad : {"p cnf 3 1\ne 1 0\na 2 0\ne 3 0\n1 2 0\n", ""}) {
     std::istringstream text(bad);
     EXPECT_THROW(pqe::Problem::read_qdimacs(text, "bad.qdimacs"), pqe::InputError) << bad;
+  }
+}
+
+// The readers from paths and the writer of H: a QDIMACS file and its
+// target list read by path, H written and judged from the file by the
+// checker's own reader; missing files and folders are InputErrors.
+TEST_F(Api, FilesByPathAndHWritten) {
+  test_support::write_file(dir / "q.qdimacs", "p cnf 4 3\ne 1 2 0\n1 3 0\n-1 2 0\n-2 4 0\n");
+  test_support::write_file(dir / "q.clauses", "0\n");
+  pqe::Problem p = pqe::Problem::read_qdimacs((dir / "q.qdimacs").string());
+  p.read_targets((dir / "q.clauses").string());
+  const pqe::Result r = pqe::solve(p, options({kBp}));
+  ASSERT_EQ(r.status, pqe::Status::FINISHED) << r.reason;
+  const std::string h = (dir / "h.cnf").string();
+  pqe::write_dimacs(h, r.clauses, p.num_vars());
+  const pqe_check::Problem c{4, {{1, 3}, {-1, 2}, {-2, 4}}, {3, 4}, {0}};
+  const pqe_check::Verdict v = pqe_check::check_result_file(c, h);
+  EXPECT_TRUE(v.ok) << v.reason;
+  std::ifstream written(h);
+  std::string header;
+  std::getline(written, header);
+  EXPECT_TRUE(contains(header, "p cnf 4 ")) << header;
+  struct Row {
+    const char *what;
+    std::function<void()> call;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"missing QDIMACS", [&] { pqe::Problem::read_qdimacs((dir / "none.qdimacs").string()); }, "cannot open "},
+      {"missing targets", [&] { p.read_targets((dir / "none.clauses").string()); }, "cannot open "},
+      {"H into a missing folder", [&] { pqe::write_dimacs((dir / "none/h.cnf").string(), r.clauses); },
+       "cannot write "},
+  };
+  for (const Row &row : rows) {
+    try {
+      row.call();
+      ADD_FAILURE() << row.what << ": no error";
+    } catch (const pqe::InputError &e) {
+      EXPECT_TRUE(contains(e.what(), row.message + dir.string())) << row.what << ": " << e.what();
+    }
+  }
+}
+
+// Repeated literals go, the first of each staying in its place; a
+// repeated strategy is refused as by every other interface.
+TEST_F(Api, RepeatedLiteralsDroppedAndRepeatedStrategiesRefused) {
+  pqe::Problem p;
+  p.add_clause({3, -2, 3, 5, -2, 1}, true);
+  p.add_free(5);
+  EXPECT_EQ(p.clauses().at(0), (pqe::Clause{3, -2, 5, 1}));
+  try {
+    pqe::solve(p, options({kBp, kKemvo, kBp}));
+    ADD_FAILURE() << "no error";
+  } catch (const pqe::InputError &e) {
+    EXPECT_STREQ(e.what(), "strategy bp given twice");
   }
 }
 

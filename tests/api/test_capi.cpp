@@ -53,7 +53,7 @@ void load(pqe_solver *s, const api_cases::Case &c) {
   if (c.all_targets) {
     ASSERT_EQ(pqe_target_all(s), PQE_OK) << pqe_error(s);
   }
-  for (int v : c.problem.free_vars) ASSERT_EQ(pqe_free(s, v), PQE_OK) << pqe_error(s);
+  for (int v : c.problem.free_vars) ASSERT_EQ(pqe_declare_free(s, v), PQE_OK) << pqe_error(s);
 }
 
 // H of the last solve, clause by clause.
@@ -163,11 +163,6 @@ TEST(CApi, BadCallsFailClearlyAndLeaveTheHandleUsable) {
   const int bad_h[] = {1, 0};
   const int *h_with_null[] = {bad_h, nullptr};
   const std::vector<BadCall> table = {
-      {"literal beyond the count", [&](pqe_solver *s) { return pqe_add(s, n + 1); }, PQE_BAD_INPUT,
-       std::to_string(n + 1).c_str()},
-      {"negative literal beyond the count", [&](pqe_solver *s) { return pqe_add(s, -(n + 5)); },
-       PQE_BAD_INPUT, "beyond"},
-      {"INT_MIN", [](pqe_solver *s) { return pqe_add(s, INT_MIN); }, PQE_BAD_INPUT, "out of range"},
       {"target index out of range", [&](pqe_solver *s) { return pqe_target_index(s, clauses); },
        PQE_BAD_INPUT, "out of range"},
       {"negative target index", [](pqe_solver *s) { return pqe_target_index(s, -1); }, PQE_BAD_INPUT,
@@ -195,6 +190,10 @@ TEST(CApi, BadCallsFailClearlyAndLeaveTheHandleUsable) {
       {"NULL root", [](pqe_solver *s) { return pqe_read_files(s, nullptr); }, PQE_BAD_INPUT, "NULL"},
       {"missing QDIMACS file", [](pqe_solver *s) { return pqe_read_qdimacs(s, "/nonexistent.qdimacs"); },
        PQE_BAD_INPUT, "cannot open /nonexistent.qdimacs"},
+      {"missing targets file", [](pqe_solver *s) { return pqe_read_targets(s, "/nonexistent.clauses"); },
+       PQE_BAD_INPUT, "cannot open /nonexistent.clauses"},
+      {"result into a missing folder", [](pqe_solver *s) { return pqe_write_result(s, "/nonexistent/h.cnf"); },
+       PQE_BAD_INPUT, "cannot write /nonexistent/h.cnf"},
       {"NULL targets path", [](pqe_solver *s) { return pqe_read_targets(s, nullptr); }, PQE_BAD_INPUT,
        "NULL"},
       {"NULL clause in H", [&](pqe_solver *s) { return pqe_verify(s, h_with_null, 2, 0); }, PQE_BAD_INPUT,
@@ -211,9 +210,92 @@ TEST(CApi, BadCallsFailClearlyAndLeaveTheHandleUsable) {
     ASSERT_EQ(row.call(h.s), row.code);
     EXPECT_STRNE(pqe_error(h.s), "");
     EXPECT_TRUE(contains(pqe_error(h.s), row.message)) << pqe_error(h.s);
+    // A call that succeeds leaves no stale message.
+    ASSERT_EQ(pqe_set_jobs(h.s, 0), PQE_OK);
+    EXPECT_STREQ(pqe_error(h.s), "");
     ASSERT_EQ(pqe_solve(h.s, 60), PQE_FINISHED) << pqe_error(h.s);
     expect_correct(c.problem, result_of(h.s));
   }
+}
+
+// A refused literal drops its whole clause, as IPASIR callers who check no
+// return value would otherwise solve a shortened clause they never wrote.
+// The dropped clause sits between clause 0 and clause 1 and takes no index;
+// the solve is refused until the caller clears it, then H must be right
+// for the problem without it.
+TEST(CApi, RefusedLiteralDropsItsClauseAndStopsTheSolveUntilCleared) {
+  const api_cases::Case c = api_cases::cases().front();
+  ASSERT_FALSE(c.all_targets);
+  const int n = c.problem.num_vars;
+  struct Row {
+    const char *label;
+    int lit;
+    std::string message;
+  };
+  const std::vector<Row> table = {
+      {"beyond the count", n + 1, "literal " + std::to_string(n + 1) + " is beyond"},
+      {"negative beyond the count", -(n + 5), "literal " + std::to_string(-(n + 5)) + " is beyond"},
+      {"INT_MIN", INT_MIN, "out of range"},
+  };
+  for (const Row &row : table) {
+    SCOPED_TRACE(row.label);
+    Handle h;
+    ASSERT_EQ(pqe_set_num_vars(h.s, n), PQE_OK);
+    for (size_t i = 0; i < c.problem.clauses.size(); i++) {
+      for (int lit : c.problem.clauses[i]) ASSERT_EQ(pqe_add(h.s, lit), PQE_OK) << pqe_error(h.s);
+      ASSERT_EQ(pqe_add(h.s, 0), PQE_OK) << pqe_error(h.s);
+      if (is_target(c.problem, static_cast<int>(i))) {
+        ASSERT_EQ(pqe_target(h.s), PQE_OK) << pqe_error(h.s);
+      }
+      if (i != 0) continue;
+      // The dropped clause (-1 | bad | 2): every call of it is refused.
+      EXPECT_EQ(pqe_add(h.s, -1), PQE_OK);
+      EXPECT_EQ(pqe_add(h.s, row.lit), PQE_BAD_INPUT);
+      EXPECT_TRUE(contains(pqe_error(h.s), row.message)) << pqe_error(h.s);
+      EXPECT_EQ(pqe_add(h.s, 2), PQE_BAD_INPUT);
+      EXPECT_EQ(pqe_add(h.s, 0), PQE_BAD_INPUT);
+      EXPECT_TRUE(contains(pqe_error(h.s), "dropped")) << pqe_error(h.s);
+      // It was never ended: there is no clause to mark.
+      EXPECT_EQ(pqe_target(h.s), PQE_BAD_INPUT);
+    }
+    for (int v : c.problem.free_vars) ASSERT_EQ(pqe_declare_free(h.s, v), PQE_OK);
+    EXPECT_STREQ(pqe_error(h.s), "");
+    EXPECT_EQ(pqe_solve(h.s, 60), PQE_BAD_INPUT);
+    EXPECT_TRUE(contains(pqe_error(h.s), row.message)) << pqe_error(h.s);
+    EXPECT_TRUE(contains(pqe_error(h.s), "pqe_clear_error")) << pqe_error(h.s);
+    EXPECT_EQ(pqe_verify(h.s, nullptr, 0, 60), PQE_BAD_INPUT);
+    EXPECT_EQ(pqe_num_clauses(h.s), 0);
+    ASSERT_EQ(pqe_clear_error(h.s), PQE_OK);
+    ASSERT_EQ(pqe_solve(h.s, 60), PQE_FINISHED) << pqe_error(h.s);
+    expect_correct(c.problem, result_of(h.s));
+  }
+}
+
+// A solve whose only strategy cannot start fails with its failure listed
+// (the long problem is not settled by the simplification); the
+// simplification's figures count the problem as the checker reads it.
+TEST(CApi, FailuresAndFiguresOfASolve) {
+  pqe_check::Problem p;
+  std::string error;
+  ASSERT_TRUE(pqe_check::read_problem(kLongProblem, p, error)) << error;
+  Handle h;
+  ASSERT_EQ(pqe_read_files(h.s, kLongProblem.c_str()), PQE_OK) << pqe_error(h.s);
+  ASSERT_EQ(pqe_set_strategies(h.s, "kemvo"), PQE_OK);
+  ASSERT_EQ(pqe_set_helper_dir(h.s, "/nonexistent"), PQE_OK);
+  ASSERT_EQ(pqe_solve(h.s, 60), PQE_FAILED) << pqe_error(h.s);
+  ASSERT_EQ(pqe_num_failures(h.s), 1);
+  EXPECT_TRUE(contains(pqe_failure(h.s, 0), "strategy kemvo failed: ")) << pqe_failure(h.s, 0);
+  EXPECT_TRUE(contains(pqe_error(h.s), "/nonexistent/kemvo")) << pqe_error(h.s);
+  EXPECT_EQ(pqe_failure(h.s, pqe_num_failures(h.s)), nullptr);
+  EXPECT_EQ(pqe_failure(h.s, -1), nullptr);
+  EXPECT_EQ(pqe_figure(h.s, "clauses_before"), static_cast<long long>(p.clauses.size()));
+  EXPECT_EQ(pqe_figure(h.s, "clauses_of_h"), pqe_num_clauses(h.s));
+  EXPECT_EQ(pqe_figure(h.s, "no such figure"), -1);
+  EXPECT_EQ(pqe_figure(h.s, nullptr), -1);
+  int names = 0;
+  for (; pqe_figure_name(names) != nullptr; names++) EXPECT_GE(pqe_figure(h.s, pqe_figure_name(names)), 0);
+  EXPECT_EQ(names, 9);
+  EXPECT_EQ(pqe_figure_name(-1), nullptr);
 }
 
 // The calls that need a clause ended, or none open, on a fresh handle.
@@ -295,8 +377,10 @@ TEST(CApi, TerminateCallbackStopsALongSolve) {
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(pqe_solve(h.s, 0), PQE_STOPPED) << pqe_error(h.s);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-  // Taken off, the time limit alone ends the next solve.
+  // Taken off, the time limit alone ends the next solve; taking it off
+  // keeps the reason of the stop.
   pqe_set_terminate(h.s, nullptr, nullptr);
+  EXPECT_STREQ(pqe_error(h.s), "stopped");
   EXPECT_EQ(pqe_solve(h.s, 0.3), PQE_LIMIT) << pqe_error(h.s);
   EXPECT_STRNE(pqe_error(h.s), "");
 }
@@ -328,6 +412,11 @@ TEST_F(CApiFiles, ReadProblemsSolveRight) {
   ASSERT_EQ(pqe_read_targets(q.s, (dir / "p.clauses").c_str()), PQE_OK) << pqe_error(q.s);
   ASSERT_EQ(pqe_solve(q.s, 60), PQE_FINISHED) << pqe_error(q.s);
   expect_correct(c.problem, result_of(q.s));
+
+  // H written as DIMACS, read back by the checker's own reader.
+  ASSERT_EQ(pqe_write_result(q.s, (dir / "h.cnf").c_str()), PQE_OK) << pqe_error(q.s);
+  const pqe_check::Verdict written = pqe_check::check_result_file(c.problem, (dir / "h.cnf").string());
+  EXPECT_TRUE(written.ok) << written.reason;
 }
 
 }  // namespace

@@ -3,13 +3,17 @@ program api_cases, whose path is in PQE_API_CASES); every result is judged
 by the truth-table checker through `api_cases check`. Run with pytest, the
 module on PYTHONPATH."""
 
+import ast
+import glob
 import json
 import os
+import pydoc
 import signal
 import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import time
 from pathlib import Path
 
@@ -105,19 +109,26 @@ def test_strategies_and_jobs_are_taken(strategies):
 BAD_CALLS = [
     ({"clauses": [[1, 0, 2]]}, "literal 0"),
     ({"clauses": [[1, "2"]]}, "not an integer"),
-    ({"clauses": [[1], 5]}, "not a list of literals"),
+    ({"clauses": [[1], 5]}, "not a list of integers"),
+    ({"clauses": 5}, "not a list of clauses"),
     ({"clauses": [[1, 2**31]]}, "out of range"),
     ({"clauses": [[-(2**31)]]}, "out of range"),
     ({"free": [0]}, "out of range"),
     ({"free": [1.5]}, "not an integer"),
+    ({"free": 2}, "not a list of variables"),
+    ({"targets": 0}, "not a list of clause indices"),
     ({"targets": [10**6]}, "out of range"),
     ({"targets": [-1]}, "out of range"),
     ({"timeout": -1}, "time limit"),
     ({"timeout": float("nan")}, "time limit"),
     ({"timeout": "soon"}, "not a number"),
+    ({"timeout": 0}, "more than 0 seconds, or None"),
+    ({"on_clause": 5}, "not callable"),
     ({"jobs": -1}, "negative"),
     ({"strategies": ["bp", "fast"]}, "'fast'"),
-    ({"strategies": ["bp", "bp"]}, "twice"),
+    ({"strategies": ["bp", "bp"]}, "strategy bp given twice"),
+    ({"strategies": 5}, "not a list of strategy names"),
+    ({"strategies": ["bp", 5]}, "not a list of strategy names"),
 ]
 
 
@@ -230,3 +241,174 @@ def test_ctrl_c_stops_a_solve_cleanly_and_the_process_goes_on():
         time.sleep(0.2)
         assert processes_in_session(child.pid) == []
         assert os.listdir(tmp) == []
+
+
+# ------------------------------------------------------------------ Solver
+
+def write_root(root, case):
+    """The three files of a case."""
+    lines = ["p cnf %d %d" % (case["num_vars"], len(case["clauses"]))]
+    lines += [" ".join(map(str, clause)) + " 0" for clause in case["clauses"]]
+    Path(str(root) + ".cnf").write_text("\n".join(lines) + "\n")
+    Path(str(root) + ".txt").write_text(" ".join(map(str, case["free"])) + "\n")
+    Path(str(root) + ".clauses").write_text(" ".join(map(str, case["targets"])) + "\n")
+
+
+def read_dimacs(path):
+    clauses = []
+    for line in Path(path).read_text().splitlines():
+        if line and not line.startswith(("c", "p")):
+            clauses.append([int(lit) for lit in line.split()[:-1]])
+    return clauses
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
+def test_solver_built_clause_by_clause_solves_right(case):
+    targets = set(case["targets"] or [])
+    with pqe.Solver(jobs=2) as s:
+        for i, clause in enumerate(case["clauses"]):
+            s.add_clause(clause, target=i in targets)
+        if case["targets"] is None:
+            s.target_all()
+        s.add_free(case["free"])
+        assert s.clauses == [] and s.stats is None
+        result = s.solve(timeout=60)
+        assert result.status is pqe.Status.FINISHED and result.status == "finished", result.reason
+        assert_correct(case, result.clauses)
+        assert s.clauses == result.clauses and s.stats == result.stats
+        assert result.failures == [] and result.reason == ""
+        figures = result.stats.simplification
+        assert figures["clauses_of_h"] <= len(result.clauses)
+        assert all(value >= 0 for value in figures.values())
+        assert s.verify(result.clauses, timeout=60).verdict is pqe.Verdict.VERIFIED
+        # Solved again, it gives a correct H again.
+        assert_correct(case, s.solve(timeout=60).clauses)
+
+
+def test_solver_reads_files_and_writes_h(tmp_path):
+    case = small_case()
+    root = tmp_path / "p"
+    write_root(root, case)
+    with pqe.Solver() as s:
+        s.read_files(str(root))
+        assert s.solve(timeout=60).status == "finished"
+        s.write_result(str(tmp_path / "h.cnf"))
+        assert_correct(case, read_dimacs(tmp_path / "h.cnf"))
+    free = set(case["free"])
+    quantified = sorted({abs(lit) for c in case["clauses"] for lit in c} - free)
+    qdimacs = "p cnf %d %d\ne %s 0\n" % (case["num_vars"], len(case["clauses"]), " ".join(map(str, quantified)))
+    qdimacs += "".join(" ".join(map(str, c)) + " 0\n" for c in case["clauses"])
+    (tmp_path / "p.qdimacs").write_text(qdimacs)
+    with pqe.Solver() as s:
+        s.read_qdimacs(tmp_path / "p.qdimacs")
+        s.read_targets(str(root) + ".clauses")
+        assert_correct(case, s.solve(timeout=60).clauses)
+
+
+def assert_y2_or_y3(h):
+    """F = (x1 | y2) (-x1 | y3), the first clause the target, y2 and y3
+    free: H must be over y2, y3 and equivalent to (y2 | y3), judged on its
+    truth table."""
+    assert all(abs(lit) in (2, 3) for c in h for lit in c), h
+    for y2 in (False, True):
+        for y3 in (False, True):
+            value = {2: y2, 3: y3}
+            assert all(any(value[abs(lit)] == (lit > 0) for lit in c) for c in h) == (y2 or y3), h
+
+
+# (call on a Solver, a part of the message)
+BAD_SOLVER_CALLS = [
+    (lambda s, tmp: s.read_files(str(tmp / "missing")), "missing"),
+    (lambda s, tmp: s.read_qdimacs(str(tmp / "missing.qdimacs")), "cannot open"),
+    (lambda s, tmp: s.read_targets(str(tmp / "missing.clauses")), "cannot open"),
+    (lambda s, tmp: s.read_files(5), "not a path"),
+    (lambda s, tmp: s.write_result(str(tmp / "no" / "h.cnf")), "cannot write"),
+    (lambda s, tmp: s.add_clause([1, 4]), "beyond"),
+    (lambda s, tmp: s.add_clause("12"), "not a list of integers"),
+    (lambda s, tmp: s.add_free(0), "out of range"),
+    (lambda s, tmp: s.add_target(7), "out of range"),
+    (lambda s, tmp: s.set_num_vars(-1), "-1"),
+    (lambda s, tmp: s.solve(timeout=-2), "time limit"),
+    (lambda s, tmp: s.verify([[1, 0]]), "literal 0"),
+]
+
+
+@pytest.mark.parametrize("call,message", BAD_SOLVER_CALLS, ids=[m for _, m in BAD_SOLVER_CALLS])
+def test_solver_refuses_bad_calls_and_stays_usable(tmp_path, call, message):
+    """The problem of assert_y2_or_y3, at most 3 variables: after the bad
+    call, H must be right (a refused clause dropped whole, not shortened)."""
+    with pqe.Solver() as s:
+        s.set_num_vars(3)
+        s.add_clause([1, 2], target=True)
+        with pytest.raises(pqe.InputError, match=message):
+            call(s, tmp_path)
+        s.add_clause([-1, 3])
+        s.add_free([2, 3])
+        result = s.solve(timeout=60)
+        assert result.status == "finished", result.reason
+    assert_y2_or_y3(result.clauses)
+    with pytest.raises(pqe.InputError, match="closed"):
+        s.add_clause([1])
+
+
+def test_interrupt_from_another_thread_stops_a_long_solve():
+    with pqe.Solver() as s:
+        s.read_files(str(LONG_PROBLEM))
+        clauses, free, targets = read_root(LONG_PROBLEM)
+        timer = threading.Timer(0.5, s.interrupt)
+        start = time.monotonic()
+        timer.start()
+        result = s.solve()
+        timer.join()
+        assert result.status is pqe.Status.STOPPED
+        assert result.reason == "stopped"
+        assert time.monotonic() - start < 10
+        assert all(abs(lit) in set(free) for clause in result.clauses for lit in clause)
+        # The stop was for that solve only: the next one runs to its limit.
+        assert s.solve(timeout=0.3).status is pqe.Status.LIMIT
+
+
+def test_version_type_marker_and_documentation():
+    assert pqe.__version__ == pqe.signature().split()[1]
+    assert (Path(pqe.__file__).parent / "py.typed").is_file()
+    text = pydoc.render_doc(pqe, renderer=pydoc.plaintext)
+    for word in ("class Solver", "interrupt(self)", "class Status", "class InputError", "solve(clauses"):
+        assert word in text, word
+
+
+# The lowest Python the module supports, as pyproject.toml states it.
+LOWEST_PYTHON = (3, 7)
+
+
+def lowest_python():
+    """An interpreter of the lowest supported version, if the machine has
+    one: Debian's, or one that pyenv installed (not pyenv's shim, which
+    may refuse to run it)."""
+    name = "python%d.%d" % LOWEST_PYTHON
+    if os.path.exists("/usr/bin/" + name):
+        return "/usr/bin/" + name
+    pattern = os.path.expanduser("~/.pyenv/versions/%d.%d.*/bin/%s" % (LOWEST_PYTHON + (name,)))
+    candidates = sorted(glob.glob(pattern))
+    return candidates[-1] if candidates else None
+
+
+def test_the_lowest_supported_python_runs_the_module():
+    source = Path(pqe.__file__).read_text()
+    ast.parse(source, feature_version=LOWEST_PYTHON)
+    pyproject = (Path(__file__).resolve().parents[2] / "libpqe/python/pyproject.toml").read_text()
+    assert 'requires-python = ">=%d.%d"' % LOWEST_PYTHON in pyproject
+    python = lowest_python()
+    if python is None:
+        pytest.skip("no Python %d.%d on this machine" % LOWEST_PYTHON)
+    script = ("import pqe\n"
+              "with pqe.Solver() as s:\n"
+              "    s.add_clause([1, 2], target=True)\n"
+              "    s.add_clause([-1, 3])\n"
+              "    s.add_free([2, 3])\n"
+              "    r = s.solve(timeout=60)\n"
+              "print(r.status.value, sorted(sorted(c) for c in r.clauses))\n")
+    env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+    done = subprocess.run([python, "-c", script], env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split(" ", 1)[0] == "finished", done.stdout
+    assert_y2_or_y3(json.loads(done.stdout.split(" ", 1)[1]))

@@ -148,6 +148,43 @@ class ManualPageTest(unittest.TestCase):
                     self.assertIn("Default", body)
 
 
+    def test_library_page_renders_and_describes_every_call_of_the_headers(self):
+        """The library's page is to its headers what a program's page is to
+        its usage text: every C call in the synopsis and described, every
+        C++ call named."""
+        env = dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+        page = PAGES / "pqe.3"
+        groff = run(["groff", "-man", "-wall", "-Tutf8", "-z", str(page)])
+        self.assertEqual((groff.returncode, groff.stderr), (0, ""))
+        man = run(["man", "--warnings", "-E", "UTF-8", "-l", str(page)], env=env)
+        self.assertEqual((man.returncode, man.stderr), (0, ""))
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "RETURN VALUE", "THREADS", "FILES", "EXAMPLES",
+                        "SEE ALSO"):
+            self.assertRegex(man.stdout, r"(?m)^%s$" % heading)
+        text = page.read_text()
+        synopsis, description = page_section(text, "SYNOPSIS"), page_section(text, "DESCRIPTION")
+        headers = SOURCE / "libpqe/include/pqe"
+        c_calls = re.findall(r"^PQE_API [^(]*?\b(pqe_\w+)\(", (headers / "pqe.h").read_text(), re.M)
+        self.assertIn("pqe_solve", c_calls)
+        for call in c_calls:
+            with self.subTest(call=call):
+                self.assertRegex(synopsis, r"[ *]%s\(" % call)
+                self.assertTrue(".BR %s ()" % call in description, call)
+        codes = re.findall(r"\b(PQE_[A-Z_]+) = \d", (headers / "pqe.h").read_text())
+        self.assertIn("PQE_LIMIT", codes)
+        for code in codes:
+            self.assertTrue(code in page_section(text, "RETURN VALUE"), code)
+        hpp = (headers / "pqe.hpp").read_text()
+        problem = re.search(r"^class PQE_API Problem \{(.*?)^\};", hpp, re.S | re.M).group(1)
+        cpp_calls = set(re.findall(r"^  (?:static )?[\w:<>&, ]+?[ &*](\w+)\((?!const Problem &)", problem, re.M))
+        cpp_calls |= set(re.findall(r"^PQE_API [^(]*?\b(\w+)\(", hpp, re.M))
+        self.assertIn("read_qdimacs", cpp_calls)
+        self.assertIn("write_dimacs", cpp_calls)
+        for call in cpp_calls - {"Problem", "operator"}:
+            with self.subTest(call=call):
+                self.assertTrue(call in description, call)
+
+
 # ------------------------------------------------- pqe-solve's page and README
 
 FONT_MACROS = (".B", ".I", ".BR", ".IR", ".BI", ".RB", ".RI", ".IB")
@@ -310,13 +347,15 @@ def library_files(prefix):
              ("libpqe.so.1", "libpqe.a", "pkgconfig/pqe.pc", "cmake/pqe/pqeConfig.cmake",
               "cmake/pqe/pqeConfigVersion.cmake", "cmake/pqe/pqeTargets.cmake")]
     files += ["include/pqe/pqe.h", "include/pqe/pqe.hpp", "include/pqe/pqe_export.h",
-              python_dir(prefix) + "/pqe/__init__.py", python_dir(prefix) + "/pqe/_location.py"]
+              python_dir(prefix) + "/pqe/__init__.py", python_dir(prefix) + "/pqe/_location.py",
+              python_dir(prefix) + "/pqe/py.typed"]
     files += ["libexec/pqe/" + helper for helper in ("pqe-bp-worker", "pqe-bdd-worker", "kemvo", "lunsk+")]
     return files
 
 
 def installed_files(prefix):
     files = ["bin/" + p for p in programs()] + ["share/man/man1/%s.1" % p for p in programs()]
+    files += ["share/man/man3/pqe.3", "share/man/man3/pqe++.3"]
     files.append("share/doc/pqe-solvers/README.md")
     for example in ("small", "adder2", "miter"):
         files += ["share/doc/pqe-solvers/examples/%s.%s" % (example, ext)

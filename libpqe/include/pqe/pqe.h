@@ -35,14 +35,23 @@ PQE_API pqe_solver *pqe_init(void);
 PQE_API void pqe_release(pqe_solver *s);
 
 /* Adds a literal to the clause being built; 0 ends the clause. A refused
- * literal (beyond the count of pqe_set_num_vars) is not added and the
- * clause stays open; a clause the problem refuses at its 0 is dropped. */
+ * literal (0 is never refused; INT_MIN, or beyond the count of
+ * pqe_set_num_vars) drops the clause being built whole: its other literals
+ * up to its 0 are refused too, it takes no index, and pqe_solve and
+ * pqe_verify refuse with the reason until pqe_clear_error is called, so that
+ * a caller who checks no return value never solves a problem it did not
+ * write. */
 PQE_API int pqe_add(pqe_solver *s, int lit);
 /* Marks the last clause ended by pqe_add as a target; the clauses are
  * numbered from 0 in the order they were ended. */
 PQE_API int pqe_target(pqe_solver *s);
-/* Declares variable v free (every other variable is quantified). */
+/* Declares variable v free (every other variable is quantified).
+ * pqe_free is the older name of the same call. */
+PQE_API int pqe_declare_free(pqe_solver *s, int v);
 PQE_API int pqe_free(pqe_solver *s, int v);
+/* Forgets the clauses dropped by pqe_add, so that pqe_solve goes on
+ * without them, and empties pqe_error(). */
+PQE_API int pqe_clear_error(pqe_solver *s);
 /* Variables above n are refused from here on; 0 (the default) takes any. */
 PQE_API int pqe_set_num_vars(pqe_solver *s, int n);
 
@@ -78,6 +87,20 @@ PQE_API const int *pqe_clause(pqe_solver *s, int i);
 /* The strategy that finished the last solve, or "simplification"; "" when
  * none finished. */
 PQE_API const char *pqe_winner(pqe_solver *s);
+/* The failures of the strategies in the last pqe_solve, each
+ * "strategy <name> failed: <why>": their number, and failure i (NULL when
+ * i is out of range), valid until the next pqe_solve or pqe_release. */
+PQE_API int pqe_num_failures(pqe_solver *s);
+PQE_API const char *pqe_failure(pqe_solver *s, int i);
+/* A figure of the simplification in the last pqe_solve, by name: "units",
+ * "subsumed", "eliminated", "blocked", "clauses_before", "clauses_after",
+ * "vars_before", "vars_after", "clauses_of_h"; -1 for an unknown name.
+ * pqe_figure_name(i) lists the names (NULL past the last). */
+PQE_API long long pqe_figure(pqe_solver *s, const char *name);
+PQE_API const char *pqe_figure_name(int i);
+/* Writes H of the last pqe_solve to path in DIMACS CNF, the header counting
+ * the problem's variables; the file appears whole or not at all. */
+PQE_API int pqe_write_result(pqe_solver *s, const char *path);
 /* Wall-clock and CPU seconds of the last pqe_solve (CPU: this process and
  * its helpers during the call). */
 PQE_API double pqe_wall_seconds(pqe_solver *s);
@@ -88,9 +111,11 @@ PQE_API double pqe_cpu_seconds(pqe_solver *s);
  * PQE_BAD_INPUT. The terminate callback can stop it (PQE_UNKNOWN). */
 PQE_API int pqe_verify(pqe_solver *s, const int *const *clauses, int num_clauses, double limit);
 
-/* The message of the last error or of the last non-finished solve, or of
- * the last verdict other than VERIFIED; "" when there is none. Valid until
- * the next call on the handle. */
+/* The message of the last call that returned a status other than PQE_OK:
+ * an error, a solve that did not finish, a verdict other than VERIFIED; ""
+ * after a call that returned PQE_OK. Calls that return no status (the
+ * getters, the callbacks' setters) leave it as it is. Valid until the next
+ * call on the handle. */
 PQE_API const char *pqe_error(pqe_solver *s);
 
 #ifdef __cplusplus

@@ -73,9 +73,12 @@ class PQE_API Problem {
   // refused. No clause is a target until targets are added. name is used in
   // messages.
   static Problem read_qdimacs(std::istream &in, const std::string &name);
+  // The same from the file at path; InputError when it cannot be opened.
+  static Problem read_qdimacs(const std::string &path);
   // A number-list text (the format of root.clauses): adds each as a target
   // (none when one is out of range).
   void read_targets(std::istream &in, const std::string &name);
+  void read_targets(const std::string &path);
 
   struct Impl;
 
@@ -104,7 +107,8 @@ struct Options {
   double time_limit = 0;                // wall-clock seconds; 0: none
   int jobs = 0;                         // strategies at once; 0: the cores
   // Empty: bp, bdd, kemvo, bp keeping a slot of its own when jobs >= 2; else
-  // they take equal turns in the order given, a repeat counted once.
+  // they take equal turns in the order given. A repeat is refused
+  // (InputError), as by the other interfaces.
   std::vector<Strategy> strategies;
   // Polled often (every few milliseconds); true stops the solve.
   std::function<bool()> terminate;
@@ -151,6 +155,12 @@ struct Result {
 // thrown by a callback ends the call (every process and file of it gone)
 // and reaches the caller.
 PQE_API Result solve(const Problem &p, const Options &o = {});
+
+// Writes clauses (H) to path in DIMACS CNF, the header counting num_vars
+// variables, or the largest variable of the clauses when that is more. The file appears
+// whole or not at all: it is written beside path and renamed. Throws
+// InputError when it cannot be written.
+PQE_API void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, int num_vars = 0);
 
 enum class Verdict { VERIFIED, WRONG, UNKNOWN };
 

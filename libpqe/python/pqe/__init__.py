@@ -1,40 +1,54 @@
 """Partial quantifier elimination for CNF formulas, from Python.
 
     import pqe
-    result = pqe.solve([[1, 2], [-1, 3]], free=[2, 3], targets=[0])
-    print(result.status, result.clauses)   # finished, H equivalent to [[2, 3]]
+    with pqe.Solver() as s:
+        s.add_clause([1, 2], target=True)    # x1 | y2, a target clause
+        s.add_clause([-1, 3])                # -x1 | y3
+        s.add_free([2, 3])
+        result = s.solve(timeout=60)
+    print(result.status, result.clauses)     # finished [[2, 3]]
+
+    pqe.solve([[1, 2], [-1, 3]], free=[2, 3], targets=[0])   # the same at once
 
 Given the clauses of F (lists of DIMACS literals), its free variables (every
-other variable is quantified) and the indices of the target clauses G,
-solve() computes H over the free variables with
-H and Exists X [F \\ G] equivalent to Exists X [F]. With targets=None every
-clause is a target: H is equivalent to Exists X [F].
+other variable is quantified) and the target clauses G, a solve computes H
+over the free variables with H and Exists X [F \\ G] equivalent to
+Exists X [F]. With every clause a target (targets=None in pqe.solve,
+Solver.target_all()), H is equivalent to Exists X [F].
 
-The module calls libpqe's C interface through ctypes: one library serves C
-and Python, and the module needs no compiler. The library is found through
-the path written beside the module when it was built or installed, or at
-the path in the environment variable PQE_LIBRARY.
+A Solver holds one problem: built clause by clause or read from files
+(read_files, read_qdimacs), solved as often as wanted, stopped from another
+thread with interrupt(). Bad input of any kind raises InputError (a
+ValueError) with the library's message; the solver stays usable.
 
 A solve runs in a worker thread, so that Ctrl-C stops it cleanly: the
 library stops its helpers and removes its temporary files, then
 KeyboardInterrupt is raised.
+
+The module calls libpqe's C interface through ctypes (Python 3.7 or later,
+no compiler needed). It finds libpqe.so.1 at the path in the environment
+variable PQE_LIBRARY, else through the path written beside the module when
+the build made or installed it, else through the system's library search
+(LD_LIBRARY_PATH, ldconfig), as after `pip install` of this folder.
 """
 
 import ctypes
+import enum
 import operator
 import os
 import threading
 from dataclasses import dataclass, field
-from typing import Callable, Iterable, List, Optional, Sequence
+from typing import Callable, Dict, Iterable, List, Optional, Sequence, Union
 
-__all__ = ["solve", "verify", "InputError", "Result", "Stats", "Verification", "signature"]
+__version__ = "1.0.0"
 
-# The C interface's return values (pqe.h).
+__all__ = ["Solver", "solve", "verify", "InputError", "Status", "Verdict", "Result", "Stats", "Verification",
+           "signature", "__version__"]
+
 _OK = 0
-_STATUS = {0: "finished", 1: "limit", 2: "stopped", 3: "failed"}
 _BAD_INPUT = 4
-_VERDICT = {0: "VERIFIED", 1: "WRONG", 2: "UNKNOWN"}
 _INT_MAX = 2**31 - 1
+_LIBRARY_NAME = "libpqe.so.1"
 
 # How often the waiting thread looks up from a solve, so that Ctrl-C is
 # seen promptly.
@@ -42,28 +56,64 @@ _POLL_SECONDS = 0.05
 
 
 class InputError(ValueError):
-    """Bad input: a literal, variable or index out of range, a bad option.
-    The message is the library's."""
+    """Bad input: a literal, variable or index out of range, a bad option,
+    a file that cannot be read or written. The message is the library's."""
+
+
+class _Named(str, enum.Enum):
+    """A member that is its word: equal to it, printed as it."""
+
+    def __str__(self):
+        return str(self.value)
+
+
+class Status(_Named):
+    """How a solve ended. Each member equals and prints as its word,
+    "finished", "limit", "stopped" or "failed"."""
+    FINISHED = "finished"  # H is complete
+    LIMIT = "limit"  # the time limit was reached: H holds the clauses found so far
+    STOPPED = "stopped"  # interrupt() or Ctrl-C stopped it: likewise
+    FAILED = "failed"  # every strategy failed; Result.failures say why
+
+
+class Verdict(_Named):
+    """What verify decided; each member equals and prints as its name."""
+    VERIFIED = "VERIFIED"
+    WRONG = "WRONG"
+    UNKNOWN = "UNKNOWN"
+
+
+# In the order of the C interface's codes (pqe.h).
+_STATUS = [Status.FINISHED, Status.LIMIT, Status.STOPPED, Status.FAILED]
+_VERDICT = [Verdict.VERIFIED, Verdict.WRONG, Verdict.UNKNOWN]
 
 
 @dataclass
 class Stats:
+    """Figures of one solve."""
     winner: str  # the strategy that finished, "simplification", or ""
     wall_seconds: float
     cpu_seconds: float  # this process and its helpers, during the solve
+    # The simplification's figures by name: units, subsumed, eliminated,
+    # blocked, clauses_before, clauses_after, vars_before, vars_after,
+    # clauses_of_h.
+    simplification: Dict[str, int] = field(default_factory=dict)
 
 
 @dataclass
 class Result:
-    status: str  # "finished", "limit", "stopped" or "failed"
+    """The outcome of one solve."""
+    status: Status
     clauses: List[List[int]]  # H; when not finished, the clauses found so far
     stats: Stats
     reason: str = ""  # not finished: why
+    failures: List[str] = field(default_factory=list)  # "strategy <name> failed: <why>"
 
 
 @dataclass
 class Verification:
-    verdict: str  # "VERIFIED", "WRONG" or "UNKNOWN"
+    """The outcome of verify."""
+    verdict: Verdict
     reason: str = ""  # WRONG, UNKNOWN: why
 
 
@@ -82,34 +132,57 @@ def _library_path():
     try:
         from ._location import LIBRARY
     except ImportError:
-        raise ImportError("pqe: this copy of the module was not built or installed (no _location.py); "
-                          "set PQE_LIBRARY to the path of libpqe.so.1") from None
+        return None
     return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY))
 
 
+def _open_library():
+    path = _library_path()
+    try:
+        return ctypes.CDLL(path or _LIBRARY_NAME)
+    except OSError as e:
+        if path:
+            raise
+        raise ImportError("pqe: cannot load %s (%s): set PQE_LIBRARY to its path, or add its folder to "
+                          "LD_LIBRARY_PATH" % (_LIBRARY_NAME, e)) from None
+
+
 def _load():
-    lib = ctypes.CDLL(_library_path())
+    lib = _open_library()
     handle = ctypes.c_void_p
+    text = ctypes.c_char_p
     signatures = {
-        "pqe_signature": ([], ctypes.c_char_p),
+        "pqe_signature": ([], text),
         "pqe_init": ([], handle),
         "pqe_release": ([handle], None),
         "pqe_add": ([handle, ctypes.c_int], ctypes.c_int),
-        "pqe_free": ([handle, ctypes.c_int], ctypes.c_int),
+        "pqe_target": ([handle], ctypes.c_int),
+        "pqe_declare_free": ([handle, ctypes.c_int], ctypes.c_int),
+        "pqe_clear_error": ([handle], ctypes.c_int),
+        "pqe_set_num_vars": ([handle, ctypes.c_int], ctypes.c_int),
+        "pqe_read_files": ([handle, text], ctypes.c_int),
+        "pqe_read_qdimacs": ([handle, text], ctypes.c_int),
+        "pqe_read_targets": ([handle, text], ctypes.c_int),
         "pqe_target_index": ([handle, ctypes.c_int], ctypes.c_int),
         "pqe_target_all": ([handle], ctypes.c_int),
         "pqe_set_jobs": ([handle, ctypes.c_int], ctypes.c_int),
-        "pqe_set_strategies": ([handle, ctypes.c_char_p], ctypes.c_int),
+        "pqe_set_strategies": ([handle, text], ctypes.c_int),
+        "pqe_set_helper_dir": ([handle, text], ctypes.c_int),
         "pqe_set_terminate": ([handle, ctypes.c_void_p, _TERMINATE], None),
         "pqe_set_clause_callback": ([handle, ctypes.c_void_p, _ON_CLAUSE], None),
         "pqe_solve": ([handle, ctypes.c_double], ctypes.c_int),
         "pqe_num_clauses": ([handle], ctypes.c_int),
         "pqe_clause": ([handle, ctypes.c_int], _INT_P),
-        "pqe_winner": ([handle], ctypes.c_char_p),
+        "pqe_winner": ([handle], text),
+        "pqe_num_failures": ([handle], ctypes.c_int),
+        "pqe_failure": ([handle, ctypes.c_int], text),
+        "pqe_figure": ([handle, text], ctypes.c_longlong),
+        "pqe_figure_name": ([ctypes.c_int], text),
+        "pqe_write_result": ([handle, text], ctypes.c_int),
         "pqe_wall_seconds": ([handle], ctypes.c_double),
         "pqe_cpu_seconds": ([handle], ctypes.c_double),
         "pqe_verify": ([handle, ctypes.POINTER(_INT_P), ctypes.c_int, ctypes.c_double], ctypes.c_int),
-        "pqe_error": ([handle], ctypes.c_char_p),
+        "pqe_error": ([handle], text),
     }
     for name, (args, result) in signatures.items():
         function = getattr(lib, name)
@@ -137,21 +210,41 @@ def _c_int(value, what, low=-_INT_MAX):
     return number
 
 
+def _ints(values, what, low=-_INT_MAX):
+    """A list of such ints from an iterable, else InputError."""
+    if isinstance(values, (str, bytes)):
+        raise InputError("%s: %r is not a list of integers" % (what, values))
+    try:
+        return [_c_int(v, what, low) for v in values]
+    except TypeError:
+        raise InputError("%s: %r is not a list of integers" % (what, values)) from None
+
+
 def _seconds(timeout):
+    """A time limit for the C interface: None is none (0 there); anything
+    else must be a positive number of seconds."""
     if timeout is None:
         return 0.0
     try:
-        return float(timeout)
+        seconds = float(timeout)
     except (TypeError, ValueError):
         raise InputError("timeout: %r is not a number of seconds" % (timeout,)) from None
+    if not seconds > 0:
+        raise InputError("timeout: the time limit must be more than 0 seconds, or None for no limit, not %r"
+                         % (timeout,))
+    return seconds
+
+
+def _path(path, what):
+    try:
+        return os.fsencode(path)
+    except TypeError:
+        raise InputError("%s: %r is not a path" % (what, path)) from None
 
 
 def _literals(clause, what):
     """The literals of one clause, none 0 (0 would end it early in C)."""
-    try:
-        lits = [_c_int(lit, what) for lit in clause]
-    except TypeError:
-        raise InputError("%s: %r is not a list of literals" % (what, clause)) from None
+    lits = _ints(clause, what)
     if 0 in lits:
         raise InputError("%s: the literal 0 cannot stand in a clause" % what)
     return lits
@@ -175,48 +268,210 @@ def _wait_through_interrupts(done):
             pass
 
 
-class _Solver:
-    """One C handle, released when the with-block ends."""
+class Solver:
+    """One problem and its last result, over a handle of the library.
 
-    def __init__(self):
-        self.s = _lib.pqe_init()
-        if not self.s:
+    Use it in a with-block, or call close() when done. Calls on one Solver
+    come from one thread at a time, except interrupt(), which any thread
+    may call; separate Solvers may solve in several threads at once.
+
+    jobs: strategies at once (None: the cores); strategies: a list among
+    "bp", "bdd", "kemvo", "lunsk", or a comma-separated string (None: the
+    default portfolio); helper_dir: the folder of the helper programs
+    (None: beside the library)."""
+
+    def __init__(self, jobs: Optional[int] = None, strategies: Union[None, str, Iterable[str]] = None,
+                 helper_dir: Optional[str] = None):
+        self._s = _lib.pqe_init()
+        if not self._s:
             raise MemoryError("pqe: cannot make a solver handle")
+        self._stop = threading.Event()
+        self._result = None  # type: Optional[Result]
+        try:
+            if jobs is not None:
+                self._check(_lib.pqe_set_jobs(self._s, _c_int(jobs, "jobs")))
+            if strategies is not None:
+                self._set_strategies(strategies)
+            if helper_dir is not None:
+                self._check(_lib.pqe_set_helper_dir(self._s, _path(helper_dir, "helper_dir")))
+        except BaseException:
+            self.close()
+            raise
 
-    def __enter__(self):
+    def __enter__(self) -> "Solver":
         return self
 
-    def __exit__(self, *exc):
-        _lib.pqe_release(self.s)
+    def __exit__(self, *exc) -> None:
+        self.close()
 
-    def check(self, code):
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # the module may be gone at the interpreter's exit
+            pass
+
+    def close(self) -> None:
+        """Releases the handle; the Solver cannot be used afterwards."""
+        handle, self._s = getattr(self, "_s", None), None
+        if handle:
+            _lib.pqe_release(handle)
+
+    # ---------------------------------------------------------------- problem
+
+    def add_clause(self, clause: Iterable[int], target: bool = False) -> None:
+        """Appends a clause (a list of nonzero DIMACS literals); target=True
+        makes it a target clause. Clauses are numbered from 0 in the order
+        they are added."""
+        self._add(_literals(clause, "clause"), target)
+
+    def add_free(self, variables: Union[int, Iterable[int]]) -> None:
+        """Declares a variable, or each of a list, free; every other
+        variable is quantified."""
+        items = [variables] if isinstance(variables, int) else variables
+        handle = self._handle()
+        for v in sorted(_ints(items, "free variable", 1)):
+            self._check(_lib.pqe_declare_free(handle, v))
+
+    def add_target(self, indices: Union[int, Iterable[int]]) -> None:
+        """Makes the clause of an index (from 0), or of each of a list, a
+        target."""
+        items = [indices] if isinstance(indices, int) else indices
+        handle = self._handle()
+        for index in sorted(_ints(items, "target index")):
+            self._check(_lib.pqe_target_index(handle, index))
+
+    def target_all(self) -> None:
+        """Makes every clause added so far a target (full elimination)."""
+        self._check(_lib.pqe_target_all(self._handle()))
+
+    def set_num_vars(self, n: int) -> None:
+        """Refuses variables above n from here on; 0 takes any."""
+        self._check(_lib.pqe_set_num_vars(self._handle(), _c_int(n, "number of variables")))
+
+    def read_files(self, root: str) -> None:
+        """Replaces the problem by the three files root.cnf (F), root.txt
+        (the free variables) and root.clauses (the target indices)."""
+        self._check(_lib.pqe_read_files(self._handle(), _path(root, "root")))
+
+    def read_qdimacs(self, path: str) -> None:
+        """Replaces the problem by a QDIMACS file: its e variables are
+        quantified, every other one is free. No clause is a target until
+        targets are added (add_target, read_targets, target_all)."""
+        self._check(_lib.pqe_read_qdimacs(self._handle(), _path(path, "path")))
+
+    def read_targets(self, path: str) -> None:
+        """Adds the target indices listed in a file (the format of
+        root.clauses)."""
+        self._check(_lib.pqe_read_targets(self._handle(), _path(path, "path")))
+
+    # ------------------------------------------------------------------ solve
+
+    def solve(self, timeout: Optional[float] = None,
+              on_clause: Optional[Callable[[List[int]], None]] = None) -> Result:
+        """Solves the problem and returns the Result (kept in clauses and
+        stats until the next solve).
+
+        timeout: wall-clock seconds, more than 0 (None: no limit).
+        on_clause(clause) is called with each clause of H as soon as it is
+        found, from the worker thread; an exception it raises stops the
+        solve and is raised again here."""
+        limit = _seconds(timeout)
+        if on_clause is not None and not callable(on_clause):
+            raise InputError("on_clause: %r is not callable" % (on_clause,))
+        handle = self._handle()
+        callback_errors = []
+
+        def seen(_state, lits):
+            try:
+                on_clause(_read_clause(lits))
+            except BaseException as e:  # raised again by solve()
+                callback_errors.append(e)
+                self._stop.set()
+
+        callback = _ON_CLAUSE(seen) if on_clause else _NO_ON_CLAUSE
+        _lib.pqe_set_clause_callback(handle, None, callback)
+        try:
+            code = self._run(lambda: _lib.pqe_solve(handle, limit))
+        finally:
+            _lib.pqe_set_clause_callback(handle, None, _NO_ON_CLAUSE)
+        if callback_errors:
+            raise callback_errors[0]
+        self._result = self._result_of(code)
+        return self._result
+
+    def interrupt(self) -> None:
+        """Stops the solve or verify running now, from any thread: it ends
+        with Status.STOPPED (Verdict.UNKNOWN) and the clauses found so far."""
+        self._stop.set()
+
+    @property
+    def clauses(self) -> List[List[int]]:
+        """H of the last solve (empty before any)."""
+        return list(self._result.clauses) if self._result else []
+
+    @property
+    def stats(self) -> Optional[Stats]:
+        """The figures of the last solve (None before any)."""
+        return self._result.stats if self._result else None
+
+    def write_result(self, path: str) -> None:
+        """Writes H of the last solve to path in DIMACS CNF; the file
+        appears whole or not at all."""
+        self._check(_lib.pqe_write_result(self._handle(), _path(path, "path")))
+
+    def verify(self, h: Iterable[Sequence[int]], timeout: Optional[float] = None) -> Verification:
+        """Decides whether h is a correct H for the problem. timeout:
+        seconds of the checks, more than 0 (None: no limit)."""
+        rows = [(ctypes.c_int * (len(lits) + 1))(*lits, 0)
+                for lits in (_literals(clause, "clause %d of h" % i) for i, clause in enumerate(h))]
+        array = (_INT_P * max(len(rows), 1))(*[ctypes.cast(row, _INT_P) for row in rows])
+        limit = _seconds(timeout)
+        handle = self._handle()
+        code = self._run(lambda: _lib.pqe_verify(handle, array, len(rows), limit))
+        return Verification(verdict=_VERDICT[code], reason=self._error())
+
+    # --------------------------------------------------------------- inside
+
+    def _handle(self):
+        if not self._s:
+            raise InputError("the solver is closed")
+        return self._s
+
+    def _add(self, lits, target=False):
+        handle = self._handle()
+        for lit in lits:
+            if _lib.pqe_add(handle, lit) == _BAD_INPUT:
+                # The library drops the clause and holds the next solve
+                # until told; here the exception tells the caller, so the
+                # clause is ended and the hold lifted at once.
+                why = self._error()
+                _lib.pqe_add(handle, 0)
+                _lib.pqe_clear_error(handle)
+                raise InputError(why)
+        self._check(_lib.pqe_add(handle, 0))
+        if target:
+            self._check(_lib.pqe_target(handle))
+
+    def _error(self):
+        return _lib.pqe_error(self._s).decode(errors="replace")
+
+    def _check(self, code):
         if code == _BAD_INPUT:
-            raise InputError(self.error())
+            raise InputError(self._error())
         return code
 
-    def error(self):
-        return _lib.pqe_error(self.s).decode(errors="replace")
+    def _set_strategies(self, strategies):
+        names = strategies if isinstance(strategies, str) else _strategies_text(strategies)
+        self._check(_lib.pqe_set_strategies(self._s, names.encode()))
 
-    def load(self, clauses, free, targets):
-        for i, clause in enumerate(clauses):
-            for lit in _literals(clause, "clause %d" % i):
-                self.check(_lib.pqe_add(self.s, lit))
-            self.check(_lib.pqe_add(self.s, 0))
-        for v in free:
-            self.check(_lib.pqe_free(self.s, _c_int(v, "free variable")))
-        if targets is None:
-            self.check(_lib.pqe_target_all(self.s))
-        else:
-            for index in targets:
-                self.check(_lib.pqe_target_index(self.s, _c_int(index, "target index")))
-
-    def run(self, call):
+    def _run(self, call):
         """call() in a worker thread, stopped through the terminate callback
-        when Ctrl-C reaches the waiting thread; the handle is in use only
-        while the worker runs, so it is safe to release afterwards."""
-        stop = threading.Event()
+        by interrupt() or when Ctrl-C reaches the waiting thread; the handle
+        is in use only while the worker runs."""
+        self._stop.clear()
+        stop = self._stop
         terminate = _TERMINATE(lambda _state: 1 if stop.is_set() else 0)
-        _lib.pqe_set_terminate(self.s, None, terminate)
+        _lib.pqe_set_terminate(self._s, None, terminate)
         outcome = {}
         # The worker's own event, not Thread.join: a Ctrl-C that interrupts
         # join() can leave the thread marked as ended while it still runs
@@ -225,7 +480,7 @@ class _Solver:
 
         def work():
             try:
-                outcome["code"] = call(stop)
+                outcome["code"] = call()
             except BaseException as e:  # handed to the waiting thread
                 outcome["error"] = e
             finally:
@@ -241,71 +496,74 @@ class _Solver:
             _wait_through_interrupts(done)
             raise
         finally:
-            _lib.pqe_set_terminate(self.s, None, _NO_TERMINATE)
+            _lib.pqe_set_terminate(self._s, None, _NO_TERMINATE)
         if "error" in outcome:
             raise outcome["error"]
-        return self.check(outcome["code"])
+        return self._check(outcome["code"])
 
-    def clauses(self):
-        return [_read_clause(_lib.pqe_clause(self.s, i)) for i in range(_lib.pqe_num_clauses(self.s))]
+    def _result_of(self, code):
+        s = self._s
+        figures = {}
+        i = 0
+        while _lib.pqe_figure_name(i) is not None:
+            name = _lib.pqe_figure_name(i)
+            figures[name.decode()] = _lib.pqe_figure(s, name)
+            i += 1
+        stats = Stats(winner=_lib.pqe_winner(s).decode(), wall_seconds=_lib.pqe_wall_seconds(s),
+                      cpu_seconds=_lib.pqe_cpu_seconds(s), simplification=figures)
+        clauses = [_read_clause(_lib.pqe_clause(s, i)) for i in range(_lib.pqe_num_clauses(s))]
+        failures = [_lib.pqe_failure(s, i).decode(errors="replace") for i in range(_lib.pqe_num_failures(s))]
+        return Result(status=_STATUS[code], clauses=clauses, stats=stats, reason=self._error(), failures=failures)
+
+
+def _strategies_text(strategies):
+    """A list of strategy names as the C interface takes them."""
+    names = list(strategies) if hasattr(strategies, "__iter__") and not isinstance(strategies, bytes) else [None]
+    if not all(isinstance(n, str) for n in names):
+        raise InputError("strategies: %r is not a list of strategy names" % (strategies,))
+    return ",".join(names)
+
+
+def _load_problem(solver, clauses, free, targets):
+    if isinstance(clauses, (str, bytes)) or not hasattr(clauses, "__iter__"):
+        raise InputError("clauses: %r is not a list of clauses" % (clauses,))
+    for i, clause in enumerate(clauses):
+        solver._add(_literals(clause, "clause %d" % i))
+    if isinstance(free, int):
+        raise InputError("free: %r is not a list of variables" % (free,))
+    solver.add_free(free)
+    if targets is None:
+        solver.target_all()
+    elif isinstance(targets, int):
+        raise InputError("targets: %r is not a list of clause indices" % (targets,))
+    else:
+        solver.add_target(targets)
 
 
 def solve(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optional[Iterable[int]] = None,
           timeout: Optional[float] = None, jobs: Optional[int] = None,
           on_clause: Optional[Callable[[List[int]], None]] = None,
-          strategies: Optional[Iterable[str]] = None) -> Result:
+          strategies: Union[None, str, Iterable[str]] = None) -> Result:
     """Computes H for F = clauses, the free variables and the target
-    clause indices (None: every clause, full elimination).
+    clause indices (None: every clause, full elimination): a Solver made,
+    loaded, solved and closed in one call.
 
-    timeout: wall-clock seconds (None: no limit); jobs: strategies at once
-    (None: the cores); strategies: among "bp", "bdd", "kemvo", "lunsk" (None:
-    the default portfolio, bp, bdd and kemvo).
+    timeout: wall-clock seconds, more than 0 (None: no limit); jobs:
+    strategies at once (None: the cores); strategies: among "bp", "bdd",
+    "kemvo", "lunsk" (None: the default portfolio, bp, bdd and kemvo).
     on_clause(clause) is called with each clause of H as soon as it is
-    found, from the worker thread; an exception it raises stops the solve
-    and is raised again here. Raises InputError on bad input."""
-    limit = _seconds(timeout)
-    with _Solver() as solver:
-        solver.load(clauses, free, targets)
-        if jobs is not None:
-            solver.check(_lib.pqe_set_jobs(solver.s, _c_int(jobs, "jobs")))
-        if strategies is not None:
-            names = strategies if isinstance(strategies, str) else ",".join(strategies)
-            solver.check(_lib.pqe_set_strategies(solver.s, names.encode()))
-        callback_errors = []
-
-        def solve_call(stop):
-            def seen(_state, lits):
-                try:
-                    on_clause(_read_clause(lits))
-                except BaseException as e:  # raised again by solve()
-                    callback_errors.append(e)
-                    stop.set()
-
-            callback = _ON_CLAUSE(seen) if on_clause else _NO_ON_CLAUSE
-            _lib.pqe_set_clause_callback(solver.s, None, callback)
-            try:
-                return _lib.pqe_solve(solver.s, limit)
-            finally:
-                _lib.pqe_set_clause_callback(solver.s, None, _NO_ON_CLAUSE)
-
-        code = solver.run(solve_call)
-        if callback_errors:
-            raise callback_errors[0]
-        stats = Stats(winner=_lib.pqe_winner(solver.s).decode(), wall_seconds=_lib.pqe_wall_seconds(solver.s),
-                      cpu_seconds=_lib.pqe_cpu_seconds(solver.s))
-        return Result(status=_STATUS[code], clauses=solver.clauses(), stats=stats, reason=solver.error())
+    found; an exception it raises stops the solve and is raised again here.
+    Raises InputError on bad input."""
+    with Solver(jobs=jobs, strategies=strategies) as solver:
+        _load_problem(solver, clauses, free, targets)
+        return solver.solve(timeout=timeout, on_clause=on_clause)
 
 
 def verify(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optional[Iterable[int]],
            h: Iterable[Sequence[int]], timeout: Optional[float] = None) -> Verification:
     """Decides whether h is a correct H for the problem (targets None: every
-    clause a target). timeout: seconds of the checks (None: no limit).
-    Raises InputError on bad input."""
-    rows = [(ctypes.c_int * (len(lits) + 1))(*lits, 0)
-            for lits in (_literals(clause, "clause %d of h" % i) for i, clause in enumerate(h))]
-    array = (_INT_P * max(len(rows), 1))(*[ctypes.cast(row, _INT_P) for row in rows])
-    limit = _seconds(timeout)
-    with _Solver() as solver:
-        solver.load(clauses, free, targets)
-        code = solver.run(lambda _stop: _lib.pqe_verify(solver.s, array, len(rows), limit))
-        return Verification(verdict=_VERDICT[code], reason=solver.error())
+    clause a target). timeout: seconds of the checks, more than 0 (None: no
+    limit). Raises InputError on bad input."""
+    with Solver() as solver:
+        _load_problem(solver, clauses, free, targets)
+        return solver.verify(h, timeout=timeout)
