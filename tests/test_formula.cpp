@@ -272,9 +272,11 @@ TEST(DimacsReader, LineEndsReadAlikeAndTheClauseCountIsChecked) {
     bool clean = true;
     ReadError err;
     EXPECT_EQ(parse_dimacs_file(path, F, nvars, clean, err, {}), c.strict_ok);
-    if (c.strict_ok) EXPECT_EQ(F, c.F);
-    if (!c.strict_ok)
+    if (c.strict_ok) {
+      EXPECT_EQ(F, c.F);
+    } else {
       EXPECT_EQ(err.message(), "the header of " + path + " declares 3 clauses, but the file holds 2");
+    }
   }
 }
 
