@@ -32,9 +32,9 @@ std::vector<int> support_of(const bdd &f) {
 class Elimination {
  public:
   Elimination(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check)
-      : parts_(parts), check_(check), holders_(quantified.size() > 0 ? quantified.size() - 1 : 0) {
-    for (size_t v = 1; v < quantified.size(); ++v)
-      if (quantified[v]) is_quantified_.insert(static_cast<int>(v) - 1);
+      : parts_(parts), check_(check), holders_(quantified.size()) {
+    for (size_t v = 0; v < quantified.size(); ++v)
+      if (quantified[v]) is_quantified_.insert(static_cast<int>(v));
     for (size_t i = 0; i < parts_.size(); ++i) add_part(i);
     for (int var : is_quantified_) rescore(var);
   }
@@ -134,9 +134,12 @@ class Elimination {
 
 }  // namespace
 
-bdd clause_diagram(const CUBE &C) {
+bdd clause_diagram(const CUBE &C, const VarMap &map) {
   bdd c = bddfalse;
-  for (int lit : C) c |= lit > 0 ? bdd_ithvar(lit - 1) : bdd_nithvar(-lit - 1);
+  for (int lit : C) {
+    const int k = map.to_diagram(lit);
+    c |= k > 0 ? bdd_ithvar(k - 1) : bdd_nithvar(-k - 1);
+  }
   return c;
 }
 

@@ -42,22 +42,38 @@ void on_reorder(int prestate) {
 }
 
 const int kFirstNodes = 1 << 20;
+// Setting a table up costs time in proportion to its size: a small
+// problem gets a small one, which grows as needed.
+const int kFirstNodesPerLiteral = 16;
 // The package cannot work with tables much smaller; its counts are ints.
 const int kLeastNodes = 1024;
 const int64_t kMostNodes = 1 << 30;
 const int kMostIncrease = 1 << 22;
 const int kCacheRatio = 8;  // one cache entry for so many nodes
+// The table may take all but 1/kTableShare of the budget: it grows
+// eagerly, and one that took it all would leave nothing for a cover that
+// needs little. The cover may take what the table leaves.
+const int64_t kTableShare = 4;
 
 // The first table holds every variable's two nodes and some room, so that
 // setting the variables up cannot pass the budget.
-int64_t first_nodes(int num_vars, int64_t max_nodes) {
-  return std::max<int64_t>(std::min<int64_t>(kFirstNodes, max_nodes), 2 * static_cast<int64_t>(num_vars) + kLeastNodes);
+int64_t table_share(int64_t max_nodes) { return max_nodes / kTableShare * (kTableShare - 1); }
+
+int64_t first_nodes(int num_vars, int64_t literals, int64_t max_nodes) {
+  const int64_t room =
+      std::min<int64_t>({int64_t(kFirstNodes), max_nodes / kTableShare, kFirstNodesPerLiteral * literals});
+  return std::max<int64_t>(room, 2 * static_cast<int64_t>(num_vars) + kLeastNodes);
 }
 
 }  // namespace
 
-DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
-    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, limits.max_nodes)), kMostNodes)),
+std::string memory_text(int64_t bytes) {
+  if (bytes < (10 << 20)) return std::to_string((bytes + (1 << 9)) >> 10) + " KB";
+  return std::to_string((bytes + (1 << 19)) >> 20) + " MB";
+}
+
+DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_t literals)
+    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, 0, limits.max_nodes)), kMostNodes)),
       reorder_(limits.reorder) {
   if (!package_mutex.try_lock()) throw DiagramGaveUp("the diagram package is in use by another thread");
   if (broken) {
@@ -68,7 +84,7 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
   interrupt_poll = nullptr;
   reorders = 0;
   collections = 0;
-  const int first = static_cast<int>(std::min(first_nodes(num_vars, max_nodes_), max_nodes_));
+  const int first = static_cast<int>(std::min(first_nodes(num_vars, literals, max_nodes_), max_nodes_));
   if (bdd_init(first, std::max(first / kCacheRatio, kLeastNodes)) < 0) {
     package_mutex.unlock();
     throw DiagramGaveUp("cannot set up the diagram tables");
@@ -85,7 +101,7 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
     // that is not above the table it has.
     max_nodes_ = std::max<int64_t>(max_nodes_, bdd_getallocnum() + 1);
     budget = max_nodes_;
-    bdd_setmaxnodenum(static_cast<int>(max_nodes_));
+    bdd_setmaxnodenum(static_cast<int>(std::max<int64_t>(bdd_getallocnum() + 1, table_share(max_nodes_))));
     bdd_setvarnum(std::max(num_vars, 1));  // two nodes a variable: may pass the budget
   } catch (...) {
     // Only an allocation can fail here, in the middle of the package's own
@@ -106,7 +122,17 @@ DiagramSession::~DiagramSession() {
 
 void DiagramSession::set_interrupt(const std::function<bool()> *interrupt) { interrupt_poll = interrupt; }
 
-void DiagramSession::set_order(const int *order) { bdd_setvarorder(const_cast<int *>(order)); }
+void DiagramSession::hold(int64_t bytes) {
+  const int64_t table = static_cast<int64_t>(bdd_getallocnum());
+  const int64_t room = max_nodes_ - (bytes + kBytesPerNode - 1) / kBytesPerNode;
+  if (table > room)
+    throw DiagramGaveUp("the diagrams (" + memory_text(table * kBytesPerNode) + ") and the cover (" +
+                        memory_text(bytes) + ") grew past the budget of " + std::to_string(max_nodes_) + " nodes (" +
+                        memory_text(max_nodes_ * kBytesPerNode) + ")");
+  peak_held_ = std::max(peak_held_, bytes);
+  // The package refuses a limit not above its table.
+  bdd_setmaxnodenum(static_cast<int>(std::max(table + 1, std::min(room, table_share(max_nodes_)))));
+}
 
 void DiagramSession::hold_order(bool hold) {
   if (!reorder_) return;
@@ -124,5 +150,7 @@ DiagramStats DiagramSession::stats() const {
   out.produced = s.produced;
   out.reorders = reorders;
   out.collections = collections;
+  out.peak_held_bytes = peak_held_;
+  out.budget_nodes = max_nodes_;
   return out;
 }
