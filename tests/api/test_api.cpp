@@ -372,7 +372,12 @@ TEST_F(Api, TerminateStopsPromptlyAndLeavesNothing) {
     EXPECT_EQ(r.reason, "stopped");
     EXPECT_EQ(r.clauses.size(), found);
     EXPECT_EQ(started, reaped);
-    EXPECT_EQ(started.size(), base.strategies.size() == 1 ? 0u : 3u);
+    // Two start at once; the third's turn comes after a turn's CPU time,
+    // which a busy machine may not give within the half second.
+    if (base.strategies.size() == 1)
+      EXPECT_TRUE(started.empty());
+    else
+      EXPECT_GE(started.size(), 2u);
     for (int pid : started) EXPECT_FALSE(process_exists(pid)) << pid;
     EXPECT_TRUE(tmp_is_empty());
   }
