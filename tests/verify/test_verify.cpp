@@ -415,6 +415,13 @@ class PqeVerifyCli : public ScratchDir {
     write("unsat.cnf", "p cnf 3 3\n1 0\n-1 2 0\n-2 0\n");
     write("unsat.txt", "1 3\n");
     write("unsat.clauses", "2\n");
+    // F without clauses, and without variables at all.
+    write("none.cnf", "p cnf 3 0\n");
+    write("none.txt", "1 3\n");
+    write("none.clauses", "");
+    write("zero.cnf", "p cnf 0 1\n0\n");
+    write("zero.txt", "");
+    write("zero.clauses", "0\n");
   }
 };
 
@@ -436,6 +443,12 @@ TEST_F(PqeVerifyCli, VerdictsStatusesAndLastLines) {
       {"f", "p cnf 3 1\n0\n", 1, "WRONG: the result holds the empty clause, but F is satisfiable"},
       {"unsat", "p cnf 3 1\n0\n", 0, "VERIFIED"},
       {"unsat", "p cnf 3 0\n", 1, "WRONG: the result is too weak"},
+      // The diagrams once failed on these.
+      {"none", "p cnf 3 0\n", 0, "VERIFIED"},
+      {"none", "p cnf 3 1\n1 0\n", 1, "WRONG: clause 1 of the result (1 0) is not implied by F"},
+      {"none", "p cnf 3 1\n0\n", 1, "WRONG: the result holds the empty clause, but F is satisfiable"},
+      {"zero", "p cnf 0 1\n0\n", 0, "VERIFIED"},
+      {"zero", "p cnf 0 0\n", 1, "WRONG: the result is too weak"},
   };
   // Either way of checking says the same.
   for (const char *method : {"auto", "sat", "diagrams"})
@@ -443,35 +456,6 @@ TEST_F(PqeVerifyCli, VerdictsStatusesAndLastLines) {
       write("h.cnf", c.result);
       const ProgramRun r = verify({c.root, "h.cnf", "--method", method});
       EXPECT_EQ(r.status, c.status) << method << ": " << c.result << r.output;
-      EXPECT_EQ(r.last_line().rfind(c.last_line_start, 0), 0u) << method << ": " << c.result << r.output;
-    }
-}
-
-// Problems whose F has no clauses, or no variables at all, and results
-// without a variable: the diagrams once failed with an empty order.
-TEST_F(PqeVerifyCli, ProblemsWithoutVariables) {
-  write("none.cnf", "p cnf 3 0\n");
-  write("none.txt", "1 3\n");
-  write("none.clauses", "");
-  write("zero.cnf", "p cnf 0 1\n0\n");
-  write("zero.txt", "");
-  write("zero.clauses", "0\n");
-  const struct {
-    const char *root, *result;
-    int status;
-    const char *last_line_start;
-  } cases[] = {
-      {"none", "p cnf 3 0\n", 0, "VERIFIED"},
-      {"none", "p cnf 3 1\n1 0\n", 1, "WRONG: clause 1 of the result (1 0) is not implied by F"},
-      {"none", "p cnf 3 1\n0\n", 1, "WRONG: the result holds the empty clause, but F is satisfiable"},
-      {"zero", "p cnf 0 1\n0\n", 0, "VERIFIED"},
-      {"zero", "p cnf 0 0\n", 1, "WRONG: the result is too weak"},
-  };
-  for (const char *method : {"auto", "sat", "diagrams"})
-    for (const auto &c : cases) {
-      write("h.cnf", c.result);
-      const ProgramRun r = verify({c.root, "h.cnf", "--method", method});
-      EXPECT_EQ(r.status, c.status) << method << ": " << c.root << ", " << c.result << r.output;
       EXPECT_EQ(r.last_line().rfind(c.last_line_start, 0), 0u) << method << ": " << c.result << r.output;
     }
 }
