@@ -7,8 +7,8 @@
 #include "formula/types.h"
 
 // The diagram variables: the problem variables that occur, numbered by their
-// placed level. The package keeps diagram variable k at level k until it
-// reorders, so the placed order holds from the start without a call to move
+// placed level. The package keeps diagram variable k at level k (it never
+// reorders here), so the placed order holds from the start without a call to move
 // variables (whose cost grows faster than quadratically in their count), and
 // variables that occur nowhere cost nothing.
 struct VarMap {

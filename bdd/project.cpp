@@ -19,7 +19,7 @@ bdd project(const PqeProblem &p, const VarMap &map, const std::vector<char> &fre
     if (!is_target[i]) parts.push_back(clause_diagram(p.F[i], map));
   std::vector<char> quantified(map.size(), 0);
   for (int k = 0; k < map.size(); ++k) quantified[k] = !free[map.problem[k]];
-  eliminate(parts, quantified, check);
+  eliminate(parts, quantified, map, check);
   return conjoin(parts, check);
 }
 

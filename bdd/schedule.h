@@ -26,7 +26,8 @@ bdd clause_diagram(const CUBE &C, const VarMap &map);
 // diagrams whose conjunction is Exists {v : quantified[v]} [P], none of
 // which holds a quantified variable. quantified is indexed by diagram
 // variable.
-void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check);
+void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const VarMap &map,
+               const StepCheck &check);
 
 // The conjunction of the parts, smallest first.
 bdd conjoin(std::vector<bdd> parts, const StepCheck &check);

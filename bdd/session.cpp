@@ -10,7 +10,7 @@ namespace {
 
 std::mutex package_mutex;
 bool broken = false;  // under package_mutex
-std::atomic<int64_t> reorders{0}, collections{0};
+std::atomic<int64_t> collections{0};
 int64_t budget = 0;
 
 // The package calls this on any error; it must not return for the errors
@@ -36,15 +36,13 @@ void on_collection(int pre, bddGbcStat *) {
   if (pre) poll_interrupt();
 }
 void on_resize(int, int) { poll_interrupt(); }
-void on_reorder(int prestate) {
-  if (!prestate) ++reorders;
-  if (prestate) poll_interrupt();
-}
 
 const int kFirstNodes = 1 << 20;
-// Setting a table up costs time in proportion to its size: a small
-// problem gets a small one, which grows as needed.
-const int kFirstNodesPerLiteral = 16;
+// Setting a table up costs time in proportion to its size, so a small
+// problem gets a small one; but growing a table costs far more than
+// setting it up at that size (measured: add16's diagrams took 4 times as
+// long from a table a quarter too small), so the first table is ample.
+const int kFirstNodesPerLiteral = 1024;
 // The package cannot work with tables much smaller; its counts are ints.
 const int kLeastNodes = 1024;
 const int64_t kMostNodes = 1 << 30;
@@ -73,8 +71,7 @@ std::string memory_text(int64_t bytes) {
 }
 
 DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_t literals)
-    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, 0, limits.max_nodes)), kMostNodes)),
-      reorder_(limits.reorder) {
+    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, 0, limits.max_nodes)), kMostNodes)) {
   if (!package_mutex.try_lock()) throw DiagramGaveUp("the diagram package is in use by another thread");
   if (broken) {
     package_mutex.unlock();
@@ -82,7 +79,6 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_
   }
   budget = max_nodes_;
   interrupt_poll = nullptr;
-  reorders = 0;
   collections = 0;
   const int first = static_cast<int>(std::min(first_nodes(num_vars, literals, max_nodes_), max_nodes_));
   if (bdd_init(first, std::max(first / kCacheRatio, kLeastNodes)) < 0) {
@@ -92,8 +88,6 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_
   bdd_error_hook(on_error);
   bdd_gbc_hook(on_collection);
   bdd_resize_hook(on_resize);
-  bdd_reorder_hook(on_reorder);
-  bdd_reorder_verbose(0);
   try {
     bdd_setcacheratio(kCacheRatio);
     bdd_setmaxincrease(static_cast<int>(std::min<int64_t>(max_nodes_, kMostIncrease)));
@@ -111,7 +105,6 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_
     package_mutex.unlock();
     throw;
   }
-  if (reorder_) bdd_autoreorder(BDD_REORDER_SIFT);
 }
 
 DiagramSession::~DiagramSession() {
@@ -134,21 +127,12 @@ void DiagramSession::hold(int64_t bytes) {
   bdd_setmaxnodenum(static_cast<int>(std::max(table + 1, std::min(room, table_share(max_nodes_)))));
 }
 
-void DiagramSession::hold_order(bool hold) {
-  if (!reorder_) return;
-  if (hold)
-    bdd_disable_reorder();
-  else
-    bdd_enable_reorder();
-}
-
 DiagramStats DiagramSession::stats() const {
   bddStat s;
   bdd_stats(&s);
   DiagramStats out;
   out.peak_nodes = s.nodenum;
   out.produced = s.produced;
-  out.reorders = reorders;
   out.collections = collections;
   out.peak_held_bytes = peak_held_;
   out.budget_nodes = max_nodes_;

@@ -6,6 +6,11 @@
 // error hook; ours throws DiagramGaveUp, which unwinds through the
 // package's frames. The session is then unusable: its owner lets it go
 // (its destructor frees every table), after every bdd of it.
+//
+// Variables keep their levels: the package never reorders here. Sifting
+// was measured to lose more than it gained on the circuits where the
+// diagrams win (mul8 no longer finished), it polls nothing for a stop
+// while it runs, and the interval cover relies on fixed levels.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -26,13 +31,11 @@ std::string memory_text(int64_t bytes);
 struct DiagramLimits {
   // The memory budget, in nodes; at least 1,024 are taken.
   int64_t max_nodes = 16000000;
-  bool reorder = true;           // sifting when the table grows
 };
 
 struct DiagramStats {
   int64_t peak_nodes = 0;  // nodes allocated at most
   int64_t produced = 0;    // nodes ever made
-  int64_t reorders = 0;
   int64_t collections = 0;
   int64_t peak_held_bytes = 0;  // held besides the table, at most
   int64_t budget_nodes = 0;
@@ -47,9 +50,7 @@ class DiagramSession {
   DiagramSession(const DiagramSession &) = delete;
   DiagramSession &operator=(const DiagramSession &) = delete;
 
-  // Sifting off or on again (an interval cover must not see levels move).
-  void hold_order(bool hold);
-  // Polled at the package's collections, resizes and reorderings, in the
+  // Polled at the package's collections and resizes, in the
   // middle of long operations: true ends the session's work with
   // DiagramGaveUp("stopped"). Null: never. It must outlive the session.
   void set_interrupt(const std::function<bool()> *interrupt);
@@ -61,6 +62,5 @@ class DiagramSession {
 
  private:
   int64_t max_nodes_;
-  bool reorder_;
   int64_t peak_held_ = 0;
 };

@@ -26,7 +26,7 @@ std::string statistics_line(const BddStats &s) {
   return "table " + std::to_string(d.peak_nodes) + " nodes at most (" + memory_text(d.peak_nodes * kBytesPerNode) +
          "), cover " + memory_text(d.peak_held_bytes) + " at most, budget " + std::to_string(d.budget_nodes) +
          " nodes (" + memory_text(d.budget_nodes * kBytesPerNode) + "); " + std::to_string(d.produced) + " made, " +
-         std::to_string(d.reorders) + " reorderings, " + std::to_string(d.collections) + " collections";
+         std::to_string(d.collections) + " collections";
 }
 
 double cpu_seconds() {
@@ -70,7 +70,6 @@ DNF cover_in_session(const PqeProblem &p, const BddOptions &opts, bool with_c, B
   stats.nodes_C = bdd_nodecount(C);
   say(opts, "B " + std::to_string(stats.nodes_B) + " nodes, C " +
                 (stats.care_set_dropped ? "left out" : std::to_string(stats.nodes_C) + " nodes"));
-  session.hold_order(true);
   DNF cubes = interval_cover((!B) & C, !B, map, session, none);
   stats.diagram = session.stats();
   return cubes;

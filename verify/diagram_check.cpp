@@ -89,9 +89,6 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
   try {
     DiagramLimits dl;
     dl.max_nodes = limits.max_nodes;
-    // Sifting is one long step that polls nothing: the checks must stop
-    // when asked, so the placed order stays.
-    dl.reorder = false;
     const VarMap map = variables_of(p, H);
     DiagramSession session(map.size(), dl, literal_count(p.F) + literal_count(H));
     session.set_interrupt(&interrupt);
