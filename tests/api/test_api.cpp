@@ -150,6 +150,24 @@ TEST_F(Api, SharedCasesOfEveryInterface) {
   EXPECT_TRUE(tmp_is_empty());
 }
 
+// Every method of verify on the cases without variables or clauses (the
+// diagrams once failed on them), against the truth-table checker: the
+// empty H and H = F's clauses.
+TEST_F(Api, VerifyTakesProblemsWithoutVariablesByEveryMethod) {
+  for (const api_cases::Case &c : api_cases::cases()) {
+    if (c.name.rfind("no-", 0) != 0) continue;
+    for (pqe::VerifyMethod m : {pqe::VerifyMethod::AUTO, pqe::VerifyMethod::DIAGRAMS, pqe::VerifyMethod::SAT})
+      for (const pqe_check::Cnf &h : {pqe_check::Cnf{}, c.problem.clauses}) {
+        pqe::VerifyOptions o;
+        o.method = m;
+        const pqe::Verification v = pqe::verify(to_api(c.problem), h, o);
+        const bool right = pqe_check::check_result(c.problem, h).ok;
+        EXPECT_EQ(v.verdict, right ? pqe::Verdict::VERIFIED : pqe::Verdict::WRONG)
+            << c.name << ", " << h.size() << " clauses: " << v.reason;
+      }
+  }
+}
+
 // Clauses always true and repeated literals, given in memory: the first
 // keeps its index, so the targets after it are still the right ones.
 TEST_F(Api, ClausesAlwaysTrueKeepTheirIndex) {
