@@ -6,12 +6,13 @@
 #pragma once
 #include <bdd.h>
 
-#include <cstddef>
-
+#include "bdd/order.h"
 #include "bdd/schedule.h"
+#include "bdd/session.h"
 #include "formula/types.h"
 
-// The cubes, each a list of problem literals (variable v is diagram
-// variable v - 1). Throws DiagramGaveUp once more than max_cubes cubes are
-// held.
-DNF interval_cover(const bdd &lower, const bdd &upper, size_t max_cubes, const StepCheck &check);
+// The cubes, each a list of problem literals (diagram variables through
+// map). What the cover holds on its way, and the cubes before they are
+// spelled out, count against session's budget: past it, DiagramGaveUp.
+DNF interval_cover(const bdd &lower, const bdd &upper, const VarMap &map, DiagramSession &session,
+                   const StepCheck &check);

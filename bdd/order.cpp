@@ -47,7 +47,23 @@ std::vector<double> one_round(const DNF &clauses, const std::vector<double> &pos
 
 }  // namespace
 
-std::vector<int> place_variables(const DNF &clauses, int num_vars) {
+void VarMap::add(int v) {
+  if (diagram[v] >= 0) return;
+  diagram[v] = size();
+  problem.push_back(v);
+}
+
+int VarMap::to_diagram(int lit) const {
+  const int k = diagram[std::abs(lit)] + 1;
+  return lit < 0 ? -k : k;
+}
+
+int VarMap::to_problem(int lit) const {
+  const int v = problem[std::abs(lit) - 1];
+  return lit < 0 ? -v : v;
+}
+
+VarMap place_variables(const DNF &clauses, int num_vars) {
   std::vector<double> pos(num_vars + 1, 0);
   for (int v = 1; v <= num_vars; ++v) pos[v] = v - 1;
   double best = total_span(clauses, pos);
@@ -62,11 +78,12 @@ std::vector<int> place_variables(const DNF &clauses, int num_vars) {
   std::vector<char> used(num_vars + 1, 0);
   for (const CUBE &C : clauses)
     for (int lit : C) used[std::abs(lit)] = 1;
-  std::vector<int> order(num_vars);
-  std::iota(order.begin(), order.end(), 1);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if (used[a] != used[b]) return used[a] > used[b];
-    return best_pos[a] < best_pos[b];
-  });
-  return order;
+  std::vector<int> order;
+  for (int v = 1; v <= num_vars; ++v)
+    if (used[v]) order.push_back(v);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return best_pos[a] < best_pos[b]; });
+  VarMap map;
+  map.diagram.assign(num_vars + 1, -1);
+  for (int v : order) map.add(v);
+  return map;
 }

@@ -3,19 +3,21 @@
 #pragma once
 #include <bdd.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "bdd/order.h"
 #include "bdd/schedule.h"
-#include "bdd/session.h"
 #include "formula/problem.h"
 
-// Sets the order of session's variables from the clause structure.
-void place_order(const PqeProblem &p, DiagramSession &session);
+// Literals in the clauses: what a diagram session's first table is sized by.
+int64_t literal_count(const DNF &clauses);
 
-// Exists X [the clauses of p.F], X the variables that free (per variable
-// 0..num_vars) does not mark; with_targets false leaves the targets out
-// (C), true takes all of F (B).
-bdd project(const PqeProblem &p, const std::vector<char> &free, bool with_targets, const StepCheck &check);
+// Exists X [the clauses of p.F], X the variables that free (per problem
+// variable 0..num_vars) does not mark; with_targets false leaves the
+// targets out (C), true takes all of F (B). map holds every variable of F.
+bdd project(const PqeProblem &p, const VarMap &map, const std::vector<char> &free, bool with_targets,
+            const StepCheck &check);
 
-// H as a diagram: the conjunction of its clauses.
-bdd conjunction(const DNF &H, const StepCheck &check);
+// H as a diagram: the conjunction of its clauses, whose variables map holds.
+bdd conjunction(const DNF &H, const VarMap &map, const StepCheck &check);

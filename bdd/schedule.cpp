@@ -31,17 +31,17 @@ std::vector<int> support_of(const bdd &f) {
 // and the order in which the quantified variables are taken.
 class Elimination {
  public:
-  Elimination(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check)
-      : parts_(parts), check_(check), holders_(quantified.size() > 0 ? quantified.size() - 1 : 0) {
-    for (size_t v = 1; v < quantified.size(); ++v)
-      if (quantified[v]) is_quantified_.insert(static_cast<int>(v) - 1);
+  Elimination(std::vector<bdd> &parts, const std::vector<char> &quantified, const VarMap &map, const StepCheck &check)
+      : parts_(parts), map_(map), check_(check), holders_(quantified.size()) {
+    for (size_t v = 0; v < quantified.size(); ++v)
+      if (quantified[v]) is_quantified_.insert(static_cast<int>(v));
     for (size_t i = 0; i < parts_.size(); ++i) add_part(i);
     for (int var : is_quantified_) rescore(var);
   }
 
   void run() {
     while (!queue_.empty()) {
-      const int var = queue_.begin()->second;
+      const int var = map_.diagram[queue_.begin()->second];
       queue_.erase(queue_.begin());
       score_.erase(var);
       eliminate_variable(var);
@@ -81,13 +81,13 @@ class Elimination {
   void rescore(int var) {
     auto old = score_.find(var);
     if (old != score_.end()) {
-      queue_.erase({old->second, var});
+      queue_.erase({old->second, map_.problem[var]});
       score_.erase(old);
     }
     if (!is_quantified_.count(var)) return;
     const size_t w = width(var);
     score_[var] = w;
-    queue_.insert({w, var});
+    queue_.insert({w, map_.problem[var]});
   }
 
   // Soundness: Exists v [A and K] = (Exists v [A]) and K when K does not
@@ -123,25 +123,32 @@ class Elimination {
   }
 
   std::vector<bdd> &parts_;
+  const VarMap &map_;
   const StepCheck &check_;
   std::set<int> is_quantified_;       // not eliminated yet
   std::vector<std::set<size_t>> holders_;  // per variable, the live parts holding it
   std::vector<char> live_;
   std::vector<std::vector<int>> supports_;
   std::map<int, size_t> score_;
-  std::set<std::pair<size_t, int>> queue_;  // (width, variable), narrowest first
+  // (width, problem variable), narrowest first; among equals the lowest
+  // problem variable, which follows the problem's own numbering.
+  std::set<std::pair<size_t, int>> queue_;
 };
 
 }  // namespace
 
-bdd clause_diagram(const CUBE &C) {
+bdd clause_diagram(const CUBE &C, const VarMap &map) {
   bdd c = bddfalse;
-  for (int lit : C) c |= lit > 0 ? bdd_ithvar(lit - 1) : bdd_nithvar(-lit - 1);
+  for (int lit : C) {
+    const int k = map.to_diagram(lit);
+    c |= k > 0 ? bdd_ithvar(k - 1) : bdd_nithvar(-k - 1);
+  }
   return c;
 }
 
-void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check) {
-  Elimination e(parts, quantified, check);
+void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const VarMap &map,
+               const StepCheck &check) {
+  Elimination e(parts, quantified, map, check);
   e.run();
 }
 

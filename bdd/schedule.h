@@ -6,25 +6,28 @@
 // variables goes first, which follows a circuit from its inputs and keeps
 // the products narrow.
 //
-// Problem variable v is diagram variable v - 1 throughout.
+// Problem variables become diagram variables through a VarMap.
 #pragma once
 #include <bdd.h>
 
 #include <functional>
 #include <vector>
 
+#include "bdd/order.h"
 #include "formula/types.h"
 
 // Called between steps; may throw to give up.
 typedef std::function<void()> StepCheck;
 
-bdd clause_diagram(const CUBE &C);
+// C holds only variables that map has.
+bdd clause_diagram(const CUBE &C, const VarMap &map);
 
 // parts: diagrams whose conjunction is some function P. Replaces them by
 // diagrams whose conjunction is Exists {v : quantified[v]} [P], none of
-// which holds a quantified variable. quantified is indexed by problem
+// which holds a quantified variable. quantified is indexed by diagram
 // variable.
-void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const StepCheck &check);
+void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, const VarMap &map,
+               const StepCheck &check);
 
 // The conjunction of the parts, smallest first.
 bdd conjoin(std::vector<bdd> parts, const StepCheck &check);

@@ -10,7 +10,7 @@ namespace {
 
 std::mutex package_mutex;
 bool broken = false;  // under package_mutex
-std::atomic<int64_t> reorders{0}, collections{0};
+std::atomic<int64_t> collections{0};
 int64_t budget = 0;
 
 // The package calls this on any error; it must not return for the errors
@@ -36,29 +36,42 @@ void on_collection(int pre, bddGbcStat *) {
   if (pre) poll_interrupt();
 }
 void on_resize(int, int) { poll_interrupt(); }
-void on_reorder(int prestate) {
-  if (!prestate) ++reorders;
-  if (prestate) poll_interrupt();
-}
 
 const int kFirstNodes = 1 << 20;
+// Setting a table up costs time in proportion to its size, so a small
+// problem gets a small one; but growing a table costs far more than
+// setting it up at that size (measured: add16's diagrams took 4 times as
+// long from a table a quarter too small), so the first table is ample.
+const int kFirstNodesPerLiteral = 1024;
 // The package cannot work with tables much smaller; its counts are ints.
 const int kLeastNodes = 1024;
 const int64_t kMostNodes = 1 << 30;
 const int kMostIncrease = 1 << 22;
 const int kCacheRatio = 8;  // one cache entry for so many nodes
+// The table may take all but 1/kTableShare of the budget: it grows
+// eagerly, and one that took it all would leave nothing for a cover that
+// needs little. The cover may take what the table leaves.
+const int64_t kTableShare = 4;
 
 // The first table holds every variable's two nodes and some room, so that
 // setting the variables up cannot pass the budget.
-int64_t first_nodes(int num_vars, int64_t max_nodes) {
-  return std::max<int64_t>(std::min<int64_t>(kFirstNodes, max_nodes), 2 * static_cast<int64_t>(num_vars) + kLeastNodes);
+int64_t table_share(int64_t max_nodes) { return max_nodes / kTableShare * (kTableShare - 1); }
+
+int64_t first_nodes(int num_vars, int64_t literals, int64_t max_nodes) {
+  const int64_t room =
+      std::min<int64_t>({int64_t(kFirstNodes), max_nodes / kTableShare, kFirstNodesPerLiteral * literals});
+  return std::max<int64_t>(room, 2 * static_cast<int64_t>(num_vars) + kLeastNodes);
 }
 
 }  // namespace
 
-DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
-    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, limits.max_nodes)), kMostNodes)),
-      reorder_(limits.reorder) {
+std::string memory_text(int64_t bytes) {
+  if (bytes < (10 << 20)) return std::to_string((bytes + (1 << 9)) >> 10) + " KB";
+  return std::to_string((bytes + (1 << 19)) >> 20) + " MB";
+}
+
+DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_t literals)
+    : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, 0, limits.max_nodes)), kMostNodes)) {
   if (!package_mutex.try_lock()) throw DiagramGaveUp("the diagram package is in use by another thread");
   if (broken) {
     package_mutex.unlock();
@@ -66,9 +79,8 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
   }
   budget = max_nodes_;
   interrupt_poll = nullptr;
-  reorders = 0;
   collections = 0;
-  const int first = static_cast<int>(std::min(first_nodes(num_vars, max_nodes_), max_nodes_));
+  const int first = static_cast<int>(std::min(first_nodes(num_vars, literals, max_nodes_), max_nodes_));
   if (bdd_init(first, std::max(first / kCacheRatio, kLeastNodes)) < 0) {
     package_mutex.unlock();
     throw DiagramGaveUp("cannot set up the diagram tables");
@@ -76,8 +88,6 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
   bdd_error_hook(on_error);
   bdd_gbc_hook(on_collection);
   bdd_resize_hook(on_resize);
-  bdd_reorder_hook(on_reorder);
-  bdd_reorder_verbose(0);
   try {
     bdd_setcacheratio(kCacheRatio);
     bdd_setmaxincrease(static_cast<int>(std::min<int64_t>(max_nodes_, kMostIncrease)));
@@ -85,7 +95,7 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
     // that is not above the table it has.
     max_nodes_ = std::max<int64_t>(max_nodes_, bdd_getallocnum() + 1);
     budget = max_nodes_;
-    bdd_setmaxnodenum(static_cast<int>(max_nodes_));
+    bdd_setmaxnodenum(static_cast<int>(std::max<int64_t>(bdd_getallocnum() + 1, table_share(max_nodes_))));
     bdd_setvarnum(std::max(num_vars, 1));  // two nodes a variable: may pass the budget
   } catch (...) {
     // Only an allocation can fail here, in the middle of the package's own
@@ -95,7 +105,6 @@ DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits)
     package_mutex.unlock();
     throw;
   }
-  if (reorder_) bdd_autoreorder(BDD_REORDER_SIFT);
 }
 
 DiagramSession::~DiagramSession() {
@@ -106,14 +115,16 @@ DiagramSession::~DiagramSession() {
 
 void DiagramSession::set_interrupt(const std::function<bool()> *interrupt) { interrupt_poll = interrupt; }
 
-void DiagramSession::set_order(const int *order) { bdd_setvarorder(const_cast<int *>(order)); }
-
-void DiagramSession::hold_order(bool hold) {
-  if (!reorder_) return;
-  if (hold)
-    bdd_disable_reorder();
-  else
-    bdd_enable_reorder();
+void DiagramSession::hold(int64_t bytes) {
+  const int64_t table = static_cast<int64_t>(bdd_getallocnum());
+  const int64_t room = max_nodes_ - (bytes + kBytesPerNode - 1) / kBytesPerNode;
+  if (table > room)
+    throw DiagramGaveUp("the diagrams (" + memory_text(table * kBytesPerNode) + ") and the cover (" +
+                        memory_text(bytes) + ") grew past the budget of " + std::to_string(max_nodes_) + " nodes (" +
+                        memory_text(max_nodes_ * kBytesPerNode) + ")");
+  peak_held_ = std::max(peak_held_, bytes);
+  // The package refuses a limit not above its table.
+  bdd_setmaxnodenum(static_cast<int>(std::max(table + 1, std::min(room, table_share(max_nodes_)))));
 }
 
 DiagramStats DiagramSession::stats() const {
@@ -122,7 +133,8 @@ DiagramStats DiagramSession::stats() const {
   DiagramStats out;
   out.peak_nodes = s.nodenum;
   out.produced = s.produced;
-  out.reorders = reorders;
   out.collections = collections;
+  out.peak_held_bytes = peak_held_;
+  out.budget_nodes = max_nodes_;
   return out;
 }

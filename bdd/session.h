@@ -6,6 +6,11 @@
 // error hook; ours throws DiagramGaveUp, which unwinds through the
 // package's frames. The session is then unusable: its owner lets it go
 // (its destructor frees every table), after every bdd of it.
+//
+// Variables keep their levels: the package never reorders here. Sifting
+// was measured to lose more than it gained on the circuits where the
+// diagrams win (mul8 no longer finished), it polls nothing for a stop
+// while it runs, and the interval cover relies on fixed levels.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -16,39 +21,46 @@ struct DiagramGaveUp : std::runtime_error {
   explicit DiagramGaveUp(const std::string &why) : std::runtime_error(why) {}
 };
 
+// What a node costs with its share of the caches; other memory a session's
+// work holds (the interval cover's) counts against the budget at this rate.
+const int64_t kBytesPerNode = 40;
+
+// "12 MB" (or "120 KB" under 10 MB), rounded.
+std::string memory_text(int64_t bytes);
+
 struct DiagramLimits {
-  // About 20 bytes each, caches extra; at least 1,024 are taken.
+  // The memory budget, in nodes; at least 1,024 are taken.
   int64_t max_nodes = 16000000;
-  bool reorder = true;           // sifting when the table grows
 };
 
 struct DiagramStats {
   int64_t peak_nodes = 0;  // nodes allocated at most
   int64_t produced = 0;    // nodes ever made
-  int64_t reorders = 0;
   int64_t collections = 0;
+  int64_t peak_held_bytes = 0;  // held besides the table, at most
+  int64_t budget_nodes = 0;
 };
 
 class DiagramSession {
  public:
   // Throws DiagramGaveUp when another session is open or the tables cannot
-  // be had.
-  DiagramSession(int num_vars, const DiagramLimits &limits);
+  // be had. The first table is sized by the problem's literals.
+  DiagramSession(int num_vars, const DiagramLimits &limits, int64_t literals = 0);
   ~DiagramSession();
   DiagramSession(const DiagramSession &) = delete;
   DiagramSession &operator=(const DiagramSession &) = delete;
 
-  // Fixes the order of the variables: order[level] is a variable (0-based).
-  void set_order(const int *order);
-  // Sifting off or on again (an interval cover must not see levels move).
-  void hold_order(bool hold);
-  // Polled at the package's collections, resizes and reorderings, in the
+  // Polled at the package's collections and resizes, in the
   // middle of long operations: true ends the session's work with
   // DiagramGaveUp("stopped"). Null: never. It must outlive the session.
   void set_interrupt(const std::function<bool()> *interrupt);
+  // Memory held besides the table, now: with the table it must stay within
+  // the budget, else DiagramGaveUp. The table may then grow only into what
+  // is left.
+  void hold(int64_t bytes);
   DiagramStats stats() const;
 
  private:
   int64_t max_nodes_;
-  bool reorder_;
+  int64_t peak_held_ = 0;
 };

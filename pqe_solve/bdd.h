@@ -3,7 +3,6 @@
 // off an irredundant cover of the interval [!B & C, !B], so it uses the
 // freedom the targets leave instead of restating all of B.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,8 +13,9 @@
 
 struct BddOptions {
   DiagramLimits limits;
-  size_t max_cubes = 4000000;  // cubes the cover may hold on its way
   // False: C is not built and H is all of Exists X [F] (still correct).
+  // C is left out too when it takes more CPU time than B allows, or when
+  // it or the cover with it passes the budget.
   bool use_care_set = true;
   // The diagram statistics, a line each; none when empty.
   std::function<void(const std::string &)> log;
@@ -23,11 +23,11 @@ struct BddOptions {
 
 struct BddStats {
   DiagramStats diagram;
-  bool care_set_dropped = false;  // C not built (too dear, or not asked for): H is B's
+  bool care_set_dropped = false;  // C not used (too dear, or not asked for): H is B's
   int64_t nodes_B = 0, nodes_C = 0;
   int64_t clauses = 0;  // of H
 };
 
 // Solves p (validated); every clause of H goes to sink, all at the end.
-// Throws DiagramGaveUp when a limit of opts is passed.
+// Throws DiagramGaveUp when B, or the cover without C, passes the budget.
 BddStats solve_bdd(const PqeProblem &p, const BddOptions &opts, const ClauseSink &sink);

@@ -14,12 +14,19 @@
 
 namespace {
 
-// Time slices start short, so that a strategy that needs little time wins
+// Turns are measured in the CPU time the strategy gets, not in wall-clock
+// time: on a busy machine a turn in wall-clock time may pass with little
+// work done, and the order in which strategies finish would hang on the
+// load. Turns start short, so that a strategy that needs little time wins
 // early, and double with every round, so that switching costs little on
 // long runs: a strategy needing T seconds of CPU gets them within about
 // twice the round's share of every strategy.
 const double kFirstSlice = 0.1;
 const double kSliceGrowth = 2;
+// A turn also ends after so many times its length in wall-clock time, so
+// that a strategy held up outside its CPU (stopped from outside, paging)
+// cannot keep its slot.
+const double kMostWallPerSlice = 8;
 const std::chrono::seconds kProgressEvery(2);
 // The longest wait for an event: stop requests, the time limit and a
 // continued child that must be held again are all seen within it.
@@ -75,6 +82,7 @@ class Race {
       children_.back().kind = k;
       children_.back().in_thread = k == pqe::Strategy::BP && (no_turns || kept(children_.size() - 1));
     }
+    turn_.resize(children_.size());
   }
 
   // Without notices to the caller: an exception is on its way out.
@@ -175,32 +183,33 @@ class Race {
     }
     if (turns.size() <= slots) {
       for (size_t i : turns) run_child(children_[i]);
-      slicing_ = false;
       return;
     }
-    if (!slicing_ || now >= slice_end_) {
-      const double slice = slice_;  // a round that ends here makes the next slices longer
-      const std::vector<size_t> next = pick(turns, slots, false);
-      for (size_t i : turns)
-        if (children_[i].state == ChildState::RUNNING && std::find(next.begin(), next.end(), i) == next.end()) {
-          stop_child(children_[i]);
-          say(children_[i], "stopped");
-        }
-      for (size_t i : next) run_child(children_[i]);
-      slicing_ = true;
-      slice_end_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(slice));
-      return;
-    }
-    // A slot freed in the middle of a slice goes to the next in turn.
+    for (size_t i : turns)
+      if (children_[i].state == ChildState::RUNNING && turn_over(i, now)) {
+        stop_child(children_[i]);
+        say(children_[i], "stopped");
+      }
     const size_t running = std::count_if(turns.begin(), turns.end(),
                                          [&](size_t i) { return children_[i].state == ChildState::RUNNING; });
     if (running < slots)
-      for (size_t i : pick(turns, slots - running, true)) run_child(children_[i]);
+      for (size_t i : pick(turns, slots - running)) start_turn(i, now);
   }
 
-  // The next count of turns, in turn (only those not running when
-  // idle_only); a full round makes the slices longer.
-  std::vector<size_t> pick(const std::vector<size_t> &turns, size_t count, bool idle_only) {
+  bool turn_over(size_t i, Clock::time_point now) const {
+    const Turn &t = turn_[i];
+    return child_cpu_seconds(children_[i]) - t.cpu_at_start >= t.slice ||
+           seconds_between(t.wall_at_start, now) >= kMostWallPerSlice * t.slice;
+  }
+
+  void start_turn(size_t i, Clock::time_point now) {
+    run_child(children_[i]);
+    turn_[i] = Turn{child_cpu_seconds(children_[i]), now, slice_};
+  }
+
+  // The next count of turns, in turn, of those not running; a full round
+  // makes the turns longer.
+  std::vector<size_t> pick(const std::vector<size_t> &turns, size_t count) {
     std::vector<size_t> chosen;
     for (size_t scanned = 0; chosen.size() < count && scanned < 2 * turns.size(); ++scanned) {
       if (cursor_ >= turns.size()) {
@@ -208,13 +217,13 @@ class Race {
         slice_ *= kSliceGrowth;
       }
       const size_t i = turns[cursor_++];
-      if (!(idle_only && children_[i].state == ChildState::RUNNING)) chosen.push_back(i);
+      if (children_[i].state != ChildState::RUNNING) chosen.push_back(i);
     }
     return chosen;
   }
 
   void run_child(Child &c) {
-    if (c.state == ChildState::RUNNING) return;  // keeps its slot for the next slice
+    if (c.state == ChildState::RUNNING) return;  // keeps its slot
     if (c.state == ChildState::STOPPED) {
       continue_child(c);
       say(c, "continued");
@@ -244,7 +253,6 @@ class Race {
 
   void wait_for_event(Clock::time_point now) {
     Clock::time_point wake = now + kTick;
-    if (slicing_) wake = std::min(wake, slice_end_);
     if (o_.has_deadline) wake = std::min(wake, o_.deadline);
     const int timeout_ms = static_cast<int>(std::ceil(std::max(0.0, seconds_between(now, wake)) * 1000));
     std::vector<int> fds;
@@ -285,9 +293,13 @@ class Race {
   std::vector<Child> children_;
   size_t delivered_ = 0;  // bp's clauses passed on so far
   size_t cursor_ = 0;  // into the children that take turns
-  double slice_ = kFirstSlice;
-  bool slicing_ = false;
-  Clock::time_point slice_end_;
+  double slice_ = kFirstSlice;  // of the turns that start now
+  struct Turn {
+    double cpu_at_start = 0;
+    Clock::time_point wall_at_start;
+    double slice = 0;
+  };
+  std::vector<Turn> turn_;  // per child, its current turn
   Clock::time_point next_progress_;
 };
 

@@ -1,7 +1,7 @@
 // The race of the strategies, all of its state in one call: at most `jobs`
-// strategies run at once, the others wait their turn in time slices (but
-// for the first strategy, when it keeps its slot). The
-// first to finish wins; the others are ended. No process, file or
+// strategies run at once, the others wait their turn, turns measured in
+// the CPU time each gets (but for the first strategy, when it keeps its
+// slot). The first to finish wins; the others are ended. No process, file or
 // directory of the race outlives the call, whichever way it ends (a winner,
 // the time limit, a stop request, an exception from a callback). It installs
 // no signal handler and reaps only its own processes, so several threads

@@ -71,14 +71,8 @@ CUBE Verifier::free_assignment(Minisat::Solver *Slvr) const {
 }
 
 Verdict Verifier::check_free_only() {
-  for (size_t i = 0; i < H_.size(); i++)
-    for (int lit : H_[i]) {
-      if (is_free(lit)) continue;
-      const int v = std::abs(lit);
-      return wrong(wording_.clause_name(i, H_[i]) + " holds variable " + std::to_string(wording_.name_of(v)) +
-                   (v > p_.num_vars ? ", which F does not have" : ", which is quantified"));
-    }
-  return passed();
+  const std::string why = wording_.first_not_free(H_, free_, p_.num_vars);
+  return why.empty() ? passed() : wrong(why);
 }
 
 // F implies h exactly when F and the negation of h are unsatisfiable.

@@ -1,5 +1,7 @@
 #include "verify/wording.h"
 
+#include <cstdlib>
+
 int Wording::name_of(int lit) const {
   if (names_.empty()) return lit;
   return lit < 0 ? -names_[-lit] : names_[lit];
@@ -13,6 +15,17 @@ std::string Wording::lits_text(const CUBE &C) const {
 
 std::string Wording::clause_name(size_t i, const CUBE &C) const {
   return "clause " + std::to_string(i + 1) + " of the result (" + lits_text(C) + " 0)";
+}
+
+std::string Wording::first_not_free(const DNF &H, const std::vector<char> &free, int num_vars) const {
+  for (size_t i = 0; i < H.size(); i++)
+    for (int lit : H[i]) {
+      const int v = std::abs(lit);
+      if (v <= num_vars && free[v]) continue;
+      return clause_name(i, H[i]) + " holds variable " + std::to_string(name_of(v)) +
+             (v > num_vars ? ", which F does not have" : ", which is quantified");
+    }
+  return "";
 }
 
 std::string Wording::assignment_text(const CUBE &y) const { return "[" + lits_text(y) + "]"; }

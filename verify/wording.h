@@ -19,6 +19,9 @@ class Wording {
   // H and F \ G hold under y, a free assignment, and F cannot.
   std::string too_weak(const CUBE &y) const;
   std::string clause_name(size_t i, const CUBE &C) const;
+  // The first clause of H with a variable that free (per variable
+  // 0..num_vars) does not mark, worded; "" when there is none.
+  std::string first_not_free(const DNF &H, const std::vector<char> &free, int num_vars) const;
 
   // The report line of each passed stage; detail says how it was decided.
   static std::string passed_free_only() { return "result over free variables only: yes"; }

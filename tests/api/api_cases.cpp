@@ -23,6 +23,19 @@ std::vector<Case> cases() {
     if (c.all_targets) c.problem = with_all_targets(c.problem);
     out.push_back(c);
   }
+  // No variable at all, and variables but no clause: the decision
+  // diagrams once failed on both.
+  Case none;
+  none.name = "no-variables";
+  none.problem.clauses = {{}};
+  none.all_targets = true;
+  none.problem = with_all_targets(none.problem);
+  out.push_back(none);
+  Case no_clauses;
+  no_clauses.name = "no-clauses";
+  no_clauses.problem.num_vars = 3;
+  no_clauses.problem.free_vars = {1, 3};
+  out.push_back(no_clauses);
   return out;
 }
 

@@ -151,6 +151,24 @@ TEST_F(Api, SharedCasesOfEveryInterface) {
   EXPECT_TRUE(tmp_is_empty());
 }
 
+// Every method of verify on the cases without variables or clauses (the
+// diagrams once failed on them), against the truth-table checker: the
+// empty H and H = F's clauses.
+TEST_F(Api, VerifyTakesProblemsWithoutVariablesByEveryMethod) {
+  for (const api_cases::Case &c : api_cases::cases()) {
+    if (c.name.rfind("no-", 0) != 0) continue;
+    for (pqe::VerifyMethod m : {pqe::VerifyMethod::AUTO, pqe::VerifyMethod::DIAGRAMS, pqe::VerifyMethod::SAT})
+      for (const pqe_check::Cnf &h : {pqe_check::Cnf{}, c.problem.clauses}) {
+        pqe::VerifyOptions o;
+        o.method = m;
+        const pqe::Verification v = pqe::verify(to_api(c.problem), h, o);
+        const bool right = pqe_check::check_result(c.problem, h).ok;
+        EXPECT_EQ(v.verdict, right ? pqe::Verdict::VERIFIED : pqe::Verdict::WRONG)
+            << c.name << ", " << h.size() << " clauses: " << v.reason;
+      }
+  }
+}
+
 // Clauses always true and repeated literals, given in memory: the first
 // keeps its index, so the targets after it are still the right ones.
 TEST_F(Api, ClausesAlwaysTrueKeepTheirIndex) {
@@ -428,7 +446,12 @@ TEST_F(Api, TerminateStopsPromptlyAndLeavesNothing) {
     EXPECT_EQ(r.reason, "stopped");
     EXPECT_EQ(r.clauses.size(), found);
     EXPECT_EQ(started, reaped);
-    EXPECT_EQ(started.size(), base.strategies.size() == 1 ? 0u : 3u);
+    // Two start at once; the third's turn comes after a turn's CPU time,
+    // which a busy machine may not give within the half second.
+    if (base.strategies.size() == 1)
+      EXPECT_TRUE(started.empty());
+    else
+      EXPECT_GE(started.size(), 2u);
     for (int pid : started) EXPECT_FALSE(process_exists(pid)) << pid;
     EXPECT_TRUE(tmp_is_empty());
   }

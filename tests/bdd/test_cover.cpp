@@ -32,6 +32,14 @@ Table table_of(const CUBE &cube) {
   return t;
 }
 
+// Diagram variable v - 1 for problem variable v, as the tables have it.
+VarMap identity(int n) {
+  VarMap map;
+  map.diagram.assign(n + 1, -1);
+  for (int v = 1; v <= n; ++v) map.add(v);
+  return map;
+}
+
 bdd diagram_of(Table t) {
   bdd f = bddfalse;
   for (uint32_t p = 0; p < kPoints; ++p) {
@@ -75,23 +83,52 @@ TEST(IntervalCover, LiesInTheIntervalAndIsIrredundant) {
     // Sparse, dense and in-between functions; upper takes lower and more.
     const Table lower = rng() & rng() & (round % 3 == 0 ? rng() : ~Table(0));
     const Table upper = lower | (rng() & (round % 2 == 0 ? rng() : ~Table(0)));
-    const DNF cubes = interval_cover(diagram_of(lower), diagram_of(upper), 1000, none);
+    const DNF cubes = interval_cover(diagram_of(lower), diagram_of(upper), identity(kVars), session, none);
     EXPECT_EQ(judge(cubes, lower, upper), "") << "round " << round;
   }
 }
 
-TEST(IntervalCover, EndsAndTheCubeLimit) {
+TEST(IntervalCover, Ends) {
   DiagramSession session(kVars, DiagramLimits());
   const StepCheck none = [] {};
-  EXPECT_EQ(interval_cover(bddfalse, bddfalse, 10, none), DNF{});
-  EXPECT_EQ(interval_cover(bddfalse, bdd_ithvar(0), 10, none), DNF{});
-  EXPECT_EQ(interval_cover(bddtrue, bddtrue, 10, none), DNF{CUBE{}});
-  EXPECT_EQ(interval_cover(bdd_ithvar(0) & bdd_ithvar(1), bdd_ithvar(0), 10, none), (DNF{CUBE{1}}));
+  const VarMap map = identity(kVars);
+  EXPECT_EQ(interval_cover(bddfalse, bddfalse, map, session, none), DNF{});
+  EXPECT_EQ(interval_cover(bddfalse, bdd_ithvar(0), map, session, none), DNF{});
+  EXPECT_EQ(interval_cover(bddtrue, bddtrue, map, session, none), DNF{CUBE{}});
+  EXPECT_EQ(interval_cover(bdd_ithvar(0) & bdd_ithvar(1), bdd_ithvar(0), map, session, none), (DNF{CUBE{1}}));
   // Parity of six variables needs 32 cubes.
   bdd parity = bddfalse;
   for (int v = 0; v < kVars; ++v) parity ^= bdd_ithvar(v);
-  EXPECT_EQ(interval_cover(parity, parity, 1000, none).size(), 32u);
-  EXPECT_THROW(interval_cover(parity, parity, 20, none), DiagramGaveUp);
+  EXPECT_EQ(judge(interval_cover(parity, parity, map, session, none), Table(0x6996966996696996),
+                  Table(0x6996966996696996)),
+            "");
+}
+
+// The cubes come out in problem variables: diagram variable k stands for
+// the k-th variable of the map, here 5, 2, 9.
+TEST(IntervalCover, CubesNameProblemVariables) {
+  DiagramSession session(3, DiagramLimits());
+  VarMap map;
+  map.diagram.assign(10, -1);
+  for (int v : {5, 2, 9}) map.add(v);
+  const bdd lower = bdd_ithvar(0) & bdd_nithvar(2);
+  EXPECT_EQ(interval_cover(lower, lower, map, session, [] {}), (DNF{CUBE{-9, 5}}));
+}
+
+// Parity of n variables needs 2^(n-1) cubes of n literals: with 22, some
+// 2 M cubes, over 100 MB spelled out. Under a budget of 4,096 nodes
+// (160 KB) the cover gives up, having held no more than the budget.
+TEST(IntervalCover, TheBudgetBoundsTheCoversMemory) {
+  const int n = 22;
+  DiagramLimits tight;
+  tight.max_nodes = 4096;
+  DiagramSession session(n, tight);
+  bdd parity = bddfalse;
+  for (int v = 0; v < n; ++v) parity ^= bdd_ithvar(v);
+  EXPECT_THROW(interval_cover(parity, parity, identity(n), session, [] {}), DiagramGaveUp);
+  const DiagramStats st = session.stats();
+  EXPECT_GT(st.peak_held_bytes, 0);
+  EXPECT_LE(st.peak_held_bytes + st.peak_nodes * kBytesPerNode, tight.max_nodes * kBytesPerNode);
 }
 
 }  // namespace

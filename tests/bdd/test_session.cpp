@@ -28,8 +28,9 @@ TEST(DiagramSession, SessionsOfEverySizeOneAfterAnother) {
     PqeProblem p;
     p.num_vars = n;
     p.F = {{1, 2}, {-1, 3}};
+    const VarMap map = place_variables(p.F, n);
     // Exists x1 [(x1 | x2) & (!x1 | x3)] = x2 | x3.
-    EXPECT_TRUE(project(p, free, true, [] {}) == (bdd_ithvar(1) | bdd_ithvar(2))) << n;
+    EXPECT_TRUE(project(p, map, free, true, [] {}) == clause_diagram({2, 3}, map)) << n;
   }
 }
 

@@ -158,4 +158,30 @@ TEST_F(BddRuns, ABudgetTooSmallFailsOnlyBdd) {
   EXPECT_EQ(verdict.status, 0) << verdict.out;
 }
 
+// With 10,000 nodes, B and C of add8 fit but the cover with C does not:
+// H is then read off B alone, and is still right.
+TEST_F(BddRuns, BIsKeptWhenTheCoverWithCPassesTheBudget) {
+  copy_problem(solve_test::bench_instance("equiv/add8"));
+  const solve_test::Outcome r = run({"f", "-s", "bdd", "--bdd-nodes", "10000", "-v"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("winner: bdd\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("; again without C"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("budget 10000 nodes (391 KB)"), std::string::npos) << r.err;
+  const solve_test::Outcome verdict = verify("f", "f.res.cnf");
+  EXPECT_EQ(verdict.status, 0) << verdict.out;
+}
+
+// No variable at all, and variables but no clause, taken by bdd alone (the
+// diagrams once failed on an empty order).
+TEST(Bdd, ProblemsWithoutVariables) {
+  Problem none;
+  none.clauses = {{}};
+  none.targets = {0};
+  Problem no_clauses;
+  no_clauses.num_vars = 3;
+  no_clauses.free_vars = {1, 3};
+  for (const Problem &orig : {none, no_clauses})
+    for (const BddOptions &o : option_sets()) EXPECT_EQ(check(orig, run_bdd(to_pqe(orig), o)), "");
+}
+
 }  // namespace

@@ -383,17 +383,18 @@ TEST_F(Race, JobControlStopsEveryHelperAndKeepsTheTimeSlices) {
 
 // The default portfolio on two slots: bp keeps one for good (in a thread),
 // bdd and kemvo take turns in the other. Strategies named with -s take
-// equal turns, bp among them.
+// equal turns, bp among them. Turns are CPU time: the limit leaves room for
+// a busy machine.
 TEST_F(Race, TheDefaultPortfolioKeepsASlotForBp) {
   copy_problem(solve_test::bench_instance("hwmcc-pg/brp_k5"));
-  const Watched kept = run_watched({"f", "-t", "1.5", "-j", "2", "-v"});
+  const Watched kept = run_watched({"f", "-t", "4", "-j", "2", "-v"});
   EXPECT_EQ(kept.outcome.status, 1) << kept.outcome.err;
   EXPECT_TRUE(contains(kept.outcome.err, "bp started (in a thread)")) << kept.outcome.err;
   EXPECT_EQ(count_of(kept.outcome.err, "bp stopped"), 0u) << kept.outcome.err;
   EXPECT_GT(count_of(kept.outcome.err, "bdd stopped"), 0u) << kept.outcome.err;
   EXPECT_GT(count_of(kept.outcome.err, "kemvo stopped"), 0u) << kept.outcome.err;
   EXPECT_EQ(count_of(kept.outcome.err, "lunsk"), 0u) << kept.outcome.err;
-  const Watched named = run_watched({"f", "-t", "1.5", "-j", "2", "-v", "-s", "bp,bdd,kemvo"});
+  const Watched named = run_watched({"f", "-t", "4", "-j", "2", "-v", "-s", "bp,bdd,kemvo"});
   EXPECT_GT(count_of(named.outcome.err, "bp stopped"), 0u) << named.outcome.err;
 }
 

@@ -129,13 +129,6 @@ Outcome diagrams_in_process(const Problem &p, const Cnf &h) {
   return a.decided ? a.verdict.outcome : Outcome::UNKNOWN;
 }
 
-bool over_free_only(const Problem &p, const Cnf &h) {
-  for (const auto &c : h)
-    for (int lit : c)
-      if (std::find(p.free_vars.begin(), p.free_vars.end(), std::abs(lit)) == p.free_vars.end()) return false;
-  return true;
-}
-
 const char *outcome_name(Outcome o) {
   return o == Outcome::VERIFIED ? "VERIFIED" : o == Outcome::WRONG ? "WRONG" : "UNKNOWN";
 }
@@ -242,16 +235,14 @@ struct Tally {
 };
 
 // Checks one result three ways: the truth tables, the SAT checks and the
-// diagram checks (which leave a clause over a quantified variable to the
-// SAT checks); false (reported) when the verdicts differ.
+// diagram checks; false (reported) when the verdicts differ.
 bool agree(const Problem &p, const Cnf &h, const std::string &what, Tally &tally) {
   const pqe_check::Verdict truth = pqe_check::check_result(p, h);
   const Outcome got = verify_in_process(p, h);
   const Outcome by_diagrams = diagrams_in_process(p, h);
   (got == Outcome::VERIFIED ? tally.verified : tally.wrong)++;
   const Outcome expected = truth.ok ? Outcome::VERIFIED : Outcome::WRONG;
-  const Outcome diagrams_expected = over_free_only(p, h) ? expected : Outcome::UNKNOWN;
-  if (got == expected && by_diagrams == diagrams_expected) return true;
+  if (got == expected && by_diagrams == expected) return true;
   ADD_FAILURE() << what << ": the checker says " << (truth.ok ? "correct" : truth.reason) << ", the verifier "
                 << outcome_name(got) << ", the diagrams " << outcome_name(by_diagrams);
   return false;
@@ -424,6 +415,13 @@ class PqeVerifyCli : public ScratchDir {
     write("unsat.cnf", "p cnf 3 3\n1 0\n-1 2 0\n-2 0\n");
     write("unsat.txt", "1 3\n");
     write("unsat.clauses", "2\n");
+    // F without clauses, and without variables at all.
+    write("none.cnf", "p cnf 3 0\n");
+    write("none.txt", "1 3\n");
+    write("none.clauses", "");
+    write("zero.cnf", "p cnf 0 1\n0\n");
+    write("zero.txt", "");
+    write("zero.clauses", "0\n");
   }
 };
 
@@ -448,13 +446,21 @@ TEST_F(PqeVerifyCli, VerdictsStatusesAndLastLines) {
       {"f", "p cnf 3 2\r-1 3 0\r1 -3 0\r", 0, "VERIFIED"},
       {"f", "p cnf 3 2\r\n-1 3 0\r\n1 -3 0\r\n", 0, "VERIFIED"},
       {"f", "p cnf 3 1\r-1 3 0\r", 1, "WRONG: the result is too weak"},
+      // The diagrams once failed on these.
+      {"none", "p cnf 3 0\n", 0, "VERIFIED"},
+      {"none", "p cnf 3 1\n1 0\n", 1, "WRONG: clause 1 of the result (1 0) is not implied by F"},
+      {"none", "p cnf 3 1\n0\n", 1, "WRONG: the result holds the empty clause, but F is satisfiable"},
+      {"zero", "p cnf 0 1\n0\n", 0, "VERIFIED"},
+      {"zero", "p cnf 0 0\n", 1, "WRONG: the result is too weak"},
   };
-  for (const Case &c : cases) {
-    write("h.cnf", c.result);
-    const ProgramRun r = verify({c.root, "h.cnf"});
-    EXPECT_EQ(r.status, c.status) << c.result << r.output;
-    EXPECT_EQ(r.last_line().rfind(c.last_line_start, 0), 0u) << c.result << r.output;
-  }
+  // Either way of checking says the same.
+  for (const char *method : {"auto", "sat", "diagrams"})
+    for (const Case &c : cases) {
+      write("h.cnf", c.result);
+      const ProgramRun r = verify({c.root, "h.cnf", "--method", method});
+      EXPECT_EQ(r.status, c.status) << method << ": " << c.result << r.output;
+      EXPECT_EQ(r.last_line().rfind(c.last_line_start, 0), 0u) << method << ": " << c.result << r.output;
+    }
 }
 
 TEST_F(PqeVerifyCli, ReportNamesTheProblemAndEveryPassedStage) {
