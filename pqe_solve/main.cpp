@@ -13,6 +13,7 @@
 #include "pqe/pqe.hpp"
 #include "pqe_solve/options.h"
 #include "pqe_solve/report.h"
+#include "pqe_solve/split_run.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ int run(const SolveOptions &o, Clock::time_point start) {
   const pqe::Problem p = app::read_problem(source, o.targets);
 
   app::defer_ending_signals(true);
-  const pqe::Result r = pqe::solve(p, library_options(o, start));
+  const pqe::Options lo = library_options(o, start);
+  const pqe::Result r = o.split > 0 ? solve_split(p, lo, o.split) : pqe::solve(p, lo);
   const bool finished = r.status == pqe::Status::FINISHED;
   pqe::Verification verdict{pqe::Verdict::VERIFIED, "", ""};
   if (o.verify) verdict = check(p, r, o.verbose);
