@@ -1,0 +1,174 @@
+// Splitting on the free variables and joining the cubes' results. The
+// cubes' results come from truth tables (the weakest and the strongest
+// result of each cube's problem) or from pqe-solve itself; every joined H is
+// judged by the truth-table checker on the whole problem.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "pqe_solve/join.h"
+#include "pqe_solve/split.h"
+#include "tests/pqe_problem.h"
+#include "tests/random_problems.h"
+#include "tests/solve/solve_runs.h"
+#include "tests/solve/solve_support.h"
+
+using pqe_check::Problem;
+using solve_test::check;
+
+namespace {
+
+// The strongest result has a clause per free assignment: kept small.
+constexpr size_t kMaxFreeForStrongest = 12;
+constexpr int kSeeds = 40;
+
+Problem with_units(Problem p, const CUBE &lits) {
+  for (int lit : lits) p.clauses.push_back({lit});
+  return p;
+}
+
+// A result of F & lits by truth tables; which one varies with the cube.
+DNF cube_result(const Problem &p, const CUBE &lits, bool strongest) {
+  const PqeProblem q = to_pqe(with_units(p, lits));
+  return strongest && q.free_vars.size() <= kMaxFreeForStrongest ? solve_test::strongest_result(q)
+                                                                 : solve_test::weakest_result(q);
+}
+
+// A random tree of cubes over the free variables: each node branches on a
+// free variable not in its cube, chosen anew per node, or (below the root)
+// stops early.
+void random_tree(pqe_gen::Rng &rng, const std::vector<int> &free, CUBE lits, int depth,
+                 std::vector<CUBE> &leaves) {
+  std::vector<int> open;
+  for (int v : free)
+    if (std::find_if(lits.begin(), lits.end(), [v](int l) { return std::abs(l) == v; }) == lits.end())
+      open.push_back(v);
+  if (depth == 0 || open.empty() || (!lits.empty() && rng.chance(20))) {
+    leaves.push_back(lits);
+    return;
+  }
+  const int v = open[rng.below(static_cast<int>(open.size()))];
+  lits.push_back(v);
+  random_tree(rng, free, lits, depth - 1, leaves);
+  lits.back() = -v;
+  random_tree(rng, free, lits, depth - 1, leaves);
+}
+
+// Joins the cubes with truth-table results and checks H, then H after the
+// removal of implied clauses; "" when both are right.
+std::string join_and_check(const Problem &p, const std::vector<CUBE> &leaves, pqe_gen::Rng &rng) {
+  std::vector<SolvedCube> cubes;
+  for (const CUBE &lits : leaves) cubes.push_back(SolvedCube{lits, cube_result(p, lits, rng.chance(50))});
+  // The join takes its cubes in any order.
+  rng.shuffle(cubes);
+  DNF H;
+  std::string why;
+  if (!join_cubes(cubes, H, why)) return "join refused: " + why;
+  if (!(why = check(p, H)).empty()) return "joined: " + why;
+  drop_implied(H, to_pqe(p), DropBudget{});
+  if (!(why = check(p, H)).empty()) return "after removing implied clauses: " + why;
+  return "";
+}
+
+TEST(Split, JoinedTruthTableResultsOfRandomTreesAreResults) {
+  for (int depth = 1; depth <= 4; depth++)
+    for (uint64_t seed = 1; seed <= kSeeds; seed++) {
+      const Problem p = pqe_gen::random_problem(seed);
+      pqe_gen::Rng rng(seed * 31 + static_cast<uint64_t>(depth));
+      std::vector<CUBE> leaves;
+      random_tree(rng, p.free_vars, {}, depth, leaves);
+      EXPECT_EQ(join_and_check(p, leaves, rng), "") << "seed " << seed << " depth " << depth;
+    }
+}
+
+// The planner, told that every branch pays, splits as deep as it may; its
+// settled cubes carry their own results.
+TEST(Split, PlannedCubesCoverTheProblemAndSettledCubesAreSolved) {
+  int split = 0;
+  for (int depth = 1; depth <= 4; depth++)
+    for (uint64_t seed = 1; seed <= kSeeds; seed++) {
+      const Problem p = solve_test::shaped_problem(seed);
+      SplitSettings s;
+      s.depth = depth;
+      s.max_share = 1.0;
+      const SplitPlan plan = plan_split(to_pqe(p), s);
+      const std::string label = "seed " + std::to_string(seed) + " depth " + std::to_string(depth);
+      std::vector<CUBE> leaves;
+      for (const SplitCube &c : plan.cubes) {
+        leaves.push_back(c.lits);
+        EXPECT_LE(c.lits.size(), static_cast<size_t>(depth)) << label;
+        if (c.settled) {
+          EXPECT_EQ(check(with_units(p, c.lits), c.H), "") << label << " cube " << cube_text(c.lits);
+        }
+      }
+      split += plan.cubes.size() > 1;
+      pqe_gen::Rng rng(seed);
+      EXPECT_EQ(join_and_check(p, leaves, rng), "") << label;
+    }
+  EXPECT_GT(split, kSeeds) << "the planner hardly split";
+}
+
+TEST(Split, JoinRefusesCubesThatDoNotCoverEveryAssignmentOnce) {
+  const struct {
+    const char *name;
+    std::vector<CUBE> cubes;
+    const char *why;
+  } cases[] = {
+      {"none", {}, "no cubes"},
+      {"a gap", {{1}, {-1, 2}}, "leave out -2"},
+      {"one side only", {{1}}, "leave out -1"},
+      {"an overlap", {{1}, {1, 2}, {-1}}, "overlaps"},
+      {"two variables at one node", {{1, 2}, {1, -3}, {-1}}, "different variables"},
+      {"a variable twice", {{1, 1}, {1, -1}, {-1}}, "a variable twice"},
+      {"the same cube twice", {{1}, {1}, {-1}}, "overlaps"},
+  };
+  for (const auto &c : cases) {
+    std::vector<SolvedCube> cubes;
+    for (const CUBE &lits : c.cubes) cubes.push_back(SolvedCube{lits, {}});
+    DNF H;
+    std::string why;
+    EXPECT_FALSE(join_cubes(cubes, H, why)) << c.name;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+  }
+}
+
+// Siblings that agree give a clause without the branch variable; under its
+// cube a clause loses the literals the cube makes false, and goes when the
+// cube makes it true.
+TEST(Split, SiblingClausesMergeOverTheirCommonCube) {
+  const std::vector<SolvedCube> cubes = {
+      {{1, 2}, {{3, 4}, {-1, 5}}}, {{1, -2}, {{4, 3}}}, {{-1}, {{3, 4}, {1, 6}, {-1, 7}}}};
+  DNF H;
+  std::string why;
+  ASSERT_TRUE(join_cubes(cubes, H, why)) << why;
+  std::sort(H.begin(), H.end());
+  EXPECT_EQ(H, (DNF{{-2, -1, 5}, {1, 6}, {3, 4}}));
+}
+
+class SplitRun : public solve_test::SolveDir {};
+
+// Whole runs: the lookahead decides where to split or not to; every H is
+// judged on the whole problem.
+TEST_F(SplitRun, RandomAndStructuredProblemsSplitAndJoinedAreSolved) {
+  std::vector<pqe_gen::NamedProblem> problems = pqe_gen::structured_problems();
+  for (uint64_t seed = 1; seed <= 12; seed++)
+    problems.push_back({"random" + std::to_string(seed), "", pqe_gen::random_problem(seed)});
+  int split = 0;
+  for (const pqe_gen::NamedProblem &np : problems) {
+    std::string error;
+    ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+    for (int depth = 1; depth <= 4; depth++) {
+      const std::string label = np.name + " --split " + std::to_string(depth);
+      const solve_test::Outcome r = run({"f", "--split", std::to_string(depth), "-v", "-j", "2"});
+      ASSERT_EQ(r.status, 0) << label << r.out << r.err;
+      split += r.err.find("split: 1 cube(s)") == std::string::npos;
+      const pqe_check::Verdict v = pqe_check::check_result_file(np.problem, (dir / "f.res.cnf").string());
+      EXPECT_TRUE(v.ok) << label << ": " << v.reason;
+    }
+  }
+  EXPECT_GT(split, 0) << "no run split";
+}
+
+}  // namespace
