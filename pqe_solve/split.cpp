@@ -70,14 +70,16 @@ class Planner {
     Branching best;
     double best_score = -1;
     const double limit = s_.max_share * static_cast<double>(node.size());
-    for (int v : candidates(node, s_.candidates)) {
+    // Deeper nodes try fewer variables: there are more of them.
+    const size_t tried = std::max<size_t>(2, s_.candidates >> lits.size());
+    for (int v : candidates(node, tried)) {
       if (stop()) break;
       CUBE with = lits;
       with.push_back(v);
       Look pos = look(p_, with);
       with.back() = -v;
       Look neg = look(p_, with);
-      if (static_cast<double>(pos.size()) > limit || static_cast<double>(neg.size()) > limit) continue;
+      if (static_cast<double>(pos.size()) >= limit || static_cast<double>(neg.size()) >= limit) continue;
       const double score = static_cast<double>(node.size() - pos.size() + 1) * static_cast<double>(node.size() - neg.size() + 1);
       if (score <= best_score) continue;
       best_score = score;

@@ -17,11 +17,12 @@
 
 struct SplitSettings {
   int depth = 1;  // the deepest cube has this many literals
-  // Free variables tried at each node, those occurring most first.
+  // Free variables tried at the root, those occurring most first; half as
+  // many a level deeper, at least 2.
   size_t candidates = 8;
-  // A branch pays only when each side keeps at most this share of the
-  // node's clauses (or is settled).
-  double max_share = 0.97;
+  // A branch pays only when each side keeps less than this share of the
+  // node's clauses after simplification (a settled side keeps none).
+  double max_share = 1.0;
   std::function<bool()> terminate;  // true ends the lookahead early
 };
 

@@ -15,8 +15,6 @@
 // v and -v (true everywhere) left out, the targets following their clauses.
 PqeProblem problem_data(const pqe::Problem &p);
 
-// The split settings a run uses, with its stop request.
-SplitSettings split_settings(int depth, const pqe::Options &o);
 
 // Solves p split down to depth; where no branch pays, the whole problem
 // races as without a split. o as for pqe::solve: o.jobs cube solves run at
@@ -24,6 +22,10 @@ SplitSettings split_settings(int depth, const pqe::Options &o);
 pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth);
 
 typedef std::chrono::steady_clock Clock;
+
+// The split settings of a run that started at start: the lookahead ends at
+// o's stop request or time limit.
+SplitSettings split_settings(int depth, const pqe::Options &o, Clock::time_point start);
 
 // Seconds left of o.time_limit counted from start; plenty without one.
 double budget_left(const pqe::Options &o, Clock::time_point start);

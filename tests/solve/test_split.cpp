@@ -92,7 +92,7 @@ TEST(Split, PlannedCubesCoverTheProblemAndSettledCubesAreSolved) {
       const Problem p = solve_test::shaped_problem(seed);
       SplitSettings s;
       s.depth = depth;
-      s.max_share = 1.0;
+      s.max_share = 2.0;
       const SplitPlan plan = plan_split(to_pqe(p), s);
       const std::string label = "seed " + std::to_string(seed) + " depth " + std::to_string(depth);
       std::vector<CUBE> leaves;
