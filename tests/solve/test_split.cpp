@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "pqe_solve/join.h"
@@ -17,6 +18,7 @@
 
 using pqe_check::Problem;
 using solve_test::check;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -169,6 +171,124 @@ TEST_F(SplitRun, RandomAndStructuredProblemsSplitAndJoinedAreSolved) {
     }
   }
   EXPECT_GT(split, 0) << "no run split";
+}
+
+// The split as files: --emit, pqe-solve --stamp on each cube listed, --join.
+class SplitFiles : public solve_test::SolveDir {
+ protected:
+  // Emits the first structured problem whose split leaves at least three
+  // cubes to solve, and solves them; false when none does.
+  bool emit_and_solve() {
+    for (const pqe_gen::NamedProblem &np : pqe_gen::structured_problems()) {
+      std::string error;
+      EXPECT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+      fs::remove_all(dir / "d");
+      const solve_test::Outcome r = run({"f", "--split", "3", "--emit", "d"});
+      EXPECT_EQ(r.status, 0) << np.name << r.out << r.err;
+      std::ifstream list(dir / "d" / "cubes");
+      cubes.clear();
+      for (std::string root; std::getline(list, root);) cubes.push_back(root);
+      if (cubes.size() < 3) continue;
+      problem = np.problem;
+      for (const std::string &root : cubes) {
+        const solve_test::Outcome c = run({"d/" + root, "--stamp"});
+        EXPECT_EQ(c.status, 0) << root << c.out << c.err;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  Problem problem;
+  std::vector<std::string> cubes;  // the roots to solve, as listed
+};
+
+TEST_F(SplitFiles, CubesSolvedOneByOneJoinIntoAResult) {
+  ASSERT_TRUE(emit_and_solve()) << "no structured problem splits";
+  const solve_test::Outcome r = run({"--join", "d", "-v"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(test_support::contains(r.out, "result: d.res.cnf")) << r.out;
+  const pqe_check::Verdict v = pqe_check::check_result_file(problem, (dir / "d.res.cnf").string());
+  EXPECT_TRUE(v.ok) << v.reason;
+  // A stamped result is still a DIMACS file that any reader takes.
+  const pqe_check::Verdict cube = pqe_check::check_result_file(
+      [&] {
+        Problem q;
+        std::string error;
+        EXPECT_TRUE(pqe_check::read_problem((dir / "d" / cubes[0]).string(), q, error)) << error;
+        return q;
+      }(),
+      (dir / "d" / (cubes[0] + ".res.cnf")).string());
+  EXPECT_TRUE(cube.ok) << cube.reason;
+}
+
+// Each fault is named with its cube; nothing is written and an earlier
+// result stays.
+TEST_F(SplitFiles, JoinRefusesMissingUnfinishedForeignAndUnstampedResults) {
+  ASSERT_TRUE(emit_and_solve()) << "no structured problem splits";
+  const fs::path d = dir / "d";
+  auto result = [&](size_t k) { return d / (cubes[k] + ".res.cnf"); };
+  const struct {
+    const char *name;
+    std::function<void()> spoil;
+    std::string said;
+  } cases[] = {
+      {"missing", [&] { fs::remove(result(0)); }, "missing: " + cubes[0] + ".res.cnf"},
+      {"unfinished",
+       [&] {
+         std::string text = test_support::slurp(result(1));
+         text.replace(0, text.find('\n'), "c pqe-solve result: not finished");
+         test_support::write_file(result(1), text);
+       },
+       "unfinished: " + cubes[1] + ".res.cnf"},
+      {"foreign", [&] { fs::copy_file(result(1), result(2), fs::copy_options::overwrite_existing); },
+       "foreign (a result of another problem): " + cubes[2] + ".res.cnf"},
+      {"unstamped", [&] { EXPECT_EQ(run({"d/" + cubes[0]}).status, 0); }, cubes[0] + ".res.cnf (no stamp"},
+      {"another problem in the folder", [&] { fs::copy_file(d / (cubes[0] + ".cnf"), d / "problem.cnf", fs::copy_options::overwrite_existing); },
+       "is not the problem of"},
+  };
+  const fs::path saved = dir / "saved";
+  fs::copy(d, saved);
+  for (const auto &c : cases) {
+    fs::remove_all(d);
+    fs::copy(saved, d);
+    test_support::write_file(dir / "d.res.cnf", "earlier\n");
+    c.spoil();
+    const solve_test::Outcome r = run({"--join", "d"});
+    EXPECT_EQ(r.status, 3) << c.name << r.out << r.err;
+    EXPECT_TRUE(test_support::contains(r.err, "pqe-solve: cannot join d: ")) << c.name << r.err;
+    EXPECT_TRUE(test_support::contains(r.err, c.said)) << c.name << r.err;
+    EXPECT_EQ(test_support::slurp(dir / "d.res.cnf"), "earlier\n") << c.name;
+  }
+}
+
+TEST_F(SplitFiles, BadSplitCommandLinesAndFoldersAreRefused) {
+  std::string error;
+  ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), pqe_gen::random_problem(3), "", error)) << error;
+  fs::create_directory(dir / "taken");
+  test_support::write_file(dir / "taken" / "mine", "kept\n");
+  const struct {
+    std::vector<std::string> args;
+    const char *said;
+  } cases[] = {
+      {{"f", "--split", "0"}, "bad split depth '0'"},
+      {{"f", "--split", "17"}, "bad split depth '17'"},
+      {{"f", "--emit", "d"}, "--emit needs --split"},
+      {{"f", "--join", "d"}, "--join takes no root: f"},
+      {{"--join", "d", "--split", "2"}, "--join and --split do not go together"},
+      {{"--join", "d", "--targets", "t"}, "--join takes the targets from the split's folder"},
+      {{"--join", "f"}, "not the folder of a split"},
+      {{"f", "--split", "2", "--emit", "taken"}, "cannot make folder taken"},
+      {{"f", "--split", "2", "--emit", "missing/d"}, "cannot make folder missing/d"},
+  };
+  for (const auto &c : cases) {
+    const solve_test::Outcome r = run(c.args);
+    const std::string label = test_support::options_label(c.args);
+    EXPECT_EQ(r.status, 3) << label << r.out << r.err;
+    EXPECT_TRUE(test_support::contains(r.err, c.said)) << label << r.err;
+  }
+  EXPECT_EQ(test_support::slurp(dir / "taken" / "mine"), "kept\n");
+  EXPECT_EQ(files_besides({"f.cnf", "f.txt", "f.clauses", "taken"}), std::vector<std::string>{});
 }
 
 }  // namespace
