@@ -24,6 +24,11 @@ command -v python3 >/dev/null 2>&1 || missing="$missing python3"
 command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
 # The benchmark's test of spreading runs over machines uses GNU parallel.
 command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
+# The test of a split solved on two hosts runs GNU parallel over ssh to a
+# private sshd on the loopback address; parallel moves the files by rsync.
+[ -x /usr/sbin/sshd ] || missing="$missing openssh-server"
+command -v ssh >/dev/null 2>&1 || missing="$missing openssh-client"
+command -v rsync >/dev/null 2>&1 || missing="$missing rsync"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
   [ -x /usr/bin/time ] || missing="$missing time"

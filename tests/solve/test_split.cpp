@@ -177,8 +177,9 @@ TEST_F(SplitRun, RandomAndStructuredProblemsSplitAndJoinedAreSolved) {
 class SplitFiles : public solve_test::SolveDir {
  protected:
   // Emits the first structured problem whose split leaves at least three
-  // cubes to solve, and solves them; false when none does.
-  bool emit_and_solve() {
+  // cubes to solve, and solves them here unless told not to; false when
+  // none splits so.
+  bool emit_and_solve(bool solve = true) {
     for (const pqe_gen::NamedProblem &np : pqe_gen::structured_problems()) {
       std::string error;
       EXPECT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
@@ -190,7 +191,7 @@ class SplitFiles : public solve_test::SolveDir {
       for (std::string root; std::getline(list, root);) cubes.push_back(root);
       if (cubes.size() < 3) continue;
       problem = np.problem;
-      for (const std::string &root : cubes) {
+      for (const std::string &root : solve ? cubes : std::vector<std::string>{}) {
         const solve_test::Outcome c = run({"d/" + root, "--stamp"});
         EXPECT_EQ(c.status, 0) << root << c.out << c.err;
       }
@@ -220,6 +221,23 @@ TEST_F(SplitFiles, CubesSolvedOneByOneJoinIntoAResult) {
       }(),
       (dir / "d" / (cubes[0] + ".res.cnf")).string());
   EXPECT_TRUE(cube.ok) << cube.reason;
+}
+
+// A real run on two hosts: GNU parallel over ssh to this machine's own
+// sshd, started for the run on the loopback address and stopped after.
+TEST_F(SplitFiles, CubesSolvedOnTwoHostsOverSshJoinIntoAResult) {
+  ASSERT_TRUE(emit_and_solve(false)) << "no structured problem splits";
+  const solve_test::Outcome r =
+      run({std::string(HOSTS_DIR) + "/over_ssh.sh", PQE_SOLVE_BIN, (dir / "d").string(), (dir / "joblog").string()},
+          "/bin/sh", 600);
+  if (r.status == 77) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string log = test_support::slurp(dir / "joblog");
+  for (const char *host : {"\thost1\t", "\thost2\t"}) EXPECT_TRUE(test_support::contains(log, host)) << log;
+  const solve_test::Outcome j = run({"--join", "d"});
+  ASSERT_EQ(j.status, 0) << j.out << j.err;
+  const pqe_check::Verdict v = pqe_check::check_result_file(problem, (dir / "d.res.cnf").string());
+  EXPECT_TRUE(v.ok) << v.reason;
 }
 
 // Each fault is named with its cube; nothing is written and an earlier
