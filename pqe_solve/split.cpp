@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 // Why a cube's problem is F & c with the same targets: c is over Y, so for
 // every assignment y of Y with c(y) true, (F & c)(x, y) == F(x, y) and
 // ((F & c) \ G)(x, y) == (F \ G)(x, y) for all x. Hence Exists X [F & c]
@@ -12,13 +11,33 @@
 
 namespace {
 
-// A node's lookahead: its simplified problem and what that settled.
+// A node's lookahead: its simplified problem, and H0, the clauses over Y
+// set aside on the way from F & c (a whole result when settled).
 struct Look {
   Simplified s;
+  DNF H0;
   int64_t size() const { return s.settled ? 0 : static_cast<int64_t>(s.prob.F.size()); }
 };
 
-Look look(const PqeProblem &p, const CUBE &lits) { return Look{simplify(restricted(p, lits))}; }
+Look first_look(const PqeProblem &p) {
+  Look root{simplify(p), {}};
+  root.H0 = root.s.H0;
+  return root;
+}
+
+// A branch is simplified from its parent's simplified problem F' with the
+// literal l added, not from F & c & l: much smaller, and as sound. The
+// parent keeps (1) Exists X [F & c] == H0 & Exists X [F'] and (2)
+// H0 & Exists X [(F & c) \ G] == H0 & Exists X [F' \ G'] (simplify.cpp).
+// Adding the unit l over Y as a non-target to both sides of each keeps them:
+// Exists X [A & l] == l & Exists X [A] for any A. So F' & l stands to
+// F & c & l as F' to F & c, and the child's simplification, which keeps (1)
+// and (2) from F' & l with its own H0', chains to H0 and H0' together.
+Look look(const Look &parent, int lit) {
+  Look child{simplify(restricted(parent.s.prob, {lit})), parent.H0};
+  child.H0.insert(child.H0.end(), child.s.H0.begin(), child.s.H0.end());
+  return child;
+}
 
 // The free variables of the node's simplified problem, those in the most
 // clauses first (a clause of G counts twice: the targets are what is hard).
@@ -49,7 +68,7 @@ class Planner {
   Planner(const PqeProblem &p, const SplitSettings &s) : p_(p), s_(s) {}
 
   SplitPlan run() {
-    Look root = look(p_, {});
+    Look root = first_look(p_);
     plan_.size = root.size();
     plan_.root = root.s.stats;
     plan_.root_h0 = root.s.H0.size();
@@ -74,11 +93,8 @@ class Planner {
     const size_t tried = std::max<size_t>(2, s_.candidates >> lits.size());
     for (int v : candidates(node, tried)) {
       if (stop()) break;
-      CUBE with = lits;
-      with.push_back(v);
-      Look pos = look(p_, with);
-      with.back() = -v;
-      Look neg = look(p_, with);
+      Look pos = look(node, v);
+      Look neg = look(node, -v);
       if (static_cast<double>(pos.size()) >= limit || static_cast<double>(neg.size()) >= limit) continue;
       const double score = static_cast<double>(node.size() - pos.size() + 1) * static_cast<double>(node.size() - neg.size() + 1);
       if (score <= best_score) continue;
@@ -92,7 +108,7 @@ class Planner {
     SplitCube c;
     c.lits = lits;
     c.settled = node.s.settled;
-    if (c.settled) c.H = std::move(node.s.H0);
+    if (c.settled) c.H = std::move(node.H0);
     c.size = node.size();
     plan_.cubes.push_back(std::move(c));
   }
