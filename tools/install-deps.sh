@@ -29,6 +29,9 @@ command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
 [ -x /usr/sbin/sshd ] || missing="$missing openssh-server"
 command -v ssh >/dev/null 2>&1 || missing="$missing openssh-client"
 command -v rsync >/dev/null 2>&1 || missing="$missing rsync"
+# The test of a split solved by a SLURM array job starts a one-node cluster
+# (munged, slurmctld, slurmd) of its own.
+[ -x /usr/sbin/slurmctld ] && [ -x /usr/sbin/slurmd ] || missing="$missing slurm-wlm"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
   [ -x /usr/bin/time ] || missing="$missing time"

@@ -240,6 +240,20 @@ TEST_F(SplitFiles, CubesSolvedOnTwoHostsOverSshJoinIntoAResult) {
   EXPECT_TRUE(v.ok) << v.reason;
 }
 
+// A real SLURM array job, one task per cube, on a one-node cluster whose
+// daemons the script starts for the run and stops after.
+TEST_F(SplitFiles, CubesSolvedByASlurmArrayJobJoinIntoAResult) {
+  ASSERT_TRUE(emit_and_solve(false)) << "no structured problem splits";
+  const solve_test::Outcome r =
+      run({std::string(HOSTS_DIR) + "/slurm_array.sh", PQE_SOLVE_BIN, (dir / "d").string()}, "/bin/sh", 600);
+  if (r.status == 77) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const solve_test::Outcome j = run({"--join", "d"});
+  ASSERT_EQ(j.status, 0) << j.out << j.err;
+  const pqe_check::Verdict v = pqe_check::check_result_file(problem, (dir / "d.res.cnf").string());
+  EXPECT_TRUE(v.ok) << v.reason;
+}
+
 // Each fault is named with its cube; nothing is written and an earlier
 // result stays.
 TEST_F(SplitFiles, JoinRefusesMissingUnfinishedForeignAndUnstampedResults) {
