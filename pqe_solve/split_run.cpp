@@ -1,8 +1,5 @@
 #include "pqe_solve/split_run.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,26 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "libpqe/helpers.h"
+
 namespace {
-
-int cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
-// The cube threads' and the helpers' CPU time together.
-double process_cpu_seconds() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    struct rusage ru = {};
-    getrusage(who, &ru);
-    total += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
-}
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -93,7 +73,7 @@ class CubeRun {
     std::stable_sort(queue_.begin(), queue_.end(),
                      [&](size_t a, size_t b) { return plan.cubes[a].size > plan.cubes[b].size; });
     cubes_left_ = queue_.size();
-    slots_ = o.jobs > 0 ? o.jobs : cores();
+    slots_ = o.jobs > 0 ? o.jobs : pqe::available_cores();
     if (slots_ >= 2 && !queue_.empty()) queue_.insert(queue_.begin(), whole_);
   }
 
@@ -281,7 +261,7 @@ void join_into(const SplitPlan &plan, const std::vector<pqe::Result> &results, c
 
 pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth) {
   const Clock::time_point start = Clock::now();
-  const double cpu_before = process_cpu_seconds();
+  const double cpu_before = pqe::cpu_seconds_with_children();
   const PqeProblem data = problem_data(p);
   const SplitPlan plan = plan_split(data, split_settings(depth, o, start));
   const size_t settled = std::count_if(plan.cubes.begin(), plan.cubes.end(), [](const SplitCube &c) { return c.settled; });
@@ -315,6 +295,6 @@ pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth)
   if (o.on_clause)
     for (const pqe::Clause &C : r.clauses) o.on_clause(C);
   r.stats.wall_seconds = seconds_since(start);
-  r.stats.cpu_seconds = process_cpu_seconds() - cpu_before;
+  r.stats.cpu_seconds = pqe::cpu_seconds_with_children() - cpu_before;
   return r;
 }
