@@ -58,13 +58,15 @@ bool ResultFile::open_direct(std::string &why) {
   return false;
 }
 
-bool ResultFile::commit(const std::vector<pqe::Clause> &H, int num_vars, std::string &why) {
+bool ResultFile::commit(const std::vector<pqe::Clause> &H, int num_vars, std::string &why, const std::string &head) {
   if (to_standard_output()) {
+    fputs(head.c_str(), stdout);
     write_dnf(stdout, H, num_vars);
     if (fflush(stdout) == 0 && !ferror(stdout)) return true;
     why = error_text();
     return false;
   }
+  fputs(head.c_str(), fp_);
   write_dnf(fp_, H, num_vars);
   const bool written = !ferror(fp_);
   const int closed = fclose(fp_);

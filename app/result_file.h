@@ -25,9 +25,10 @@ class ResultFile {
   bool open(const std::string &target, std::string &why);
   bool to_standard_output() const { return target_ == "-"; }
 
-  // Writes H in DIMACS CNF (num_vars in the header) and puts the file in
-  // place; false with why when that fails (the temporary file is removed).
-  bool commit(const std::vector<pqe::Clause> &H, int num_vars, std::string &why);
+  // Writes H in DIMACS CNF (num_vars in the header) after the comment
+  // lines head, and puts the file in place; false with why when that fails
+  // (the temporary file is removed).
+  bool commit(const std::vector<pqe::Clause> &H, int num_vars, std::string &why, const std::string &head = "");
 
   // Removes the temporary file; nothing is written.
   void discard();

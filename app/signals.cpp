@@ -17,9 +17,10 @@ volatile std::sig_atomic_t pending_signal = 0;
 volatile std::sig_atomic_t deferring = 0;
 const char *volatile file_to_remove = nullptr;
 
-// One slot per helper alive; a run has one helper per strategy, so this
-// is room to spare. Lock-free atomics can be read in a signal handler.
-const int kHelperSlots = 32;
+// One slot per helper alive: a run has one helper per strategy, a split
+// run that many per cube solved at once (up to 1024 slots). Lock-free
+// atomics can be read in a signal handler.
+const int kHelperSlots = 4096;
 std::atomic<int> helpers[kHelperSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "helper pids are read in a signal handler");
 

@@ -1,6 +1,8 @@
 #include "libpqe/helpers.h"
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +58,24 @@ std::string find_helper(const std::vector<std::string> &dirs, const char *progra
   for (size_t i = 1; i < dirs.size(); ++i) why += (i == 1 ? " (nor from " : ", ") + dirs[i];
   if (dirs.size() > 1) why += ")";
   return "";
+}
+
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+double cpu_seconds_with_children() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    struct rusage ru = {};
+    getrusage(who, &ru);
+    total += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
 }
 
 }  // namespace pqe

@@ -1,8 +1,5 @@
 // pqe::solve: the problem renumbered to its occurring variables,
 // simplified, then raced; H mapped back, each clause once.
-#include <sched.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -29,24 +26,6 @@ const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNS
 // within seconds, and take turns on the other core. lunsk won no instance
 // alone and is not in it.
 const Strategy kDefaultStrategies[] = {Strategy::BP, Strategy::BDD, Strategy::KEMVO};
-
-int available_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
-double cpu_seconds_with_children() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    struct rusage ru = {};
-    getrusage(who, &ru);
-    total += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
-}
 
 void check_options(const Options &o) {
   if (!(o.time_limit >= 0)) throw InputError("the time limit must be 0 or more seconds");

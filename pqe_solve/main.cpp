@@ -14,6 +14,8 @@
 #include "pqe/pqe.hpp"
 #include "pqe_solve/options.h"
 #include "pqe_solve/report.h"
+#include "pqe_solve/split_files.h"
+#include "pqe_solve/split_run.h"
 
 namespace {
 
@@ -62,9 +64,31 @@ pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, bool verbos
   }
 }
 
+// The run's problem: the one named, or with --join the split's own.
+app::ProblemSource source_of(const SolveOptions &o) {
+  if (o.join.empty()) return app::classify_problem(o.problem);
+  return app::ProblemSource{app::ProblemSource::ROOT, split_problem_root(o.join)};
+}
+
+pqe::Result solve(const SolveOptions &o, const pqe::Problem &p, const pqe::Options &lo) {
+  if (!o.join.empty()) return join_split(o.join, p, lo);
+  return o.split > 0 ? solve_split(p, lo, o.split) : pqe::solve(p, lo);
+}
+
+// --emit writes a folder and no result; a stop leaves nothing of it.
+int emit(const SolveOptions &o, Clock::time_point start) {
+  const pqe::Problem p = app::read_problem(app::classify_problem(o.problem), o.targets);
+  app::defer_ending_signals(true);
+  const bool written = emit_split(p, library_options(o, start), o.split, o.emit, stdout);
+  app::defer_ending_signals(false);
+  if (!written) fputs("not finished (nothing written)\n", stdout);
+  return written ? kFinished : kNotFinished;
+}
+
 int run(const SolveOptions &o, Clock::time_point start) {
-  const app::ProblemSource source = app::classify_problem(o.problem);
-  const std::string target = o.out.empty() ? app::default_result_name(source) : o.out;
+  if (!o.emit.empty()) return emit(o, start);
+  const app::ProblemSource source = source_of(o);
+  const std::string target = o.out.empty() ? (o.join.empty() ? app::default_result_name(source) : o.join + ".res.cnf") : o.out;
   app::ResultFile result;
   std::string why;
   if (!result.open(target, why)) return complain("cannot write file " + target + ": " + why);
@@ -75,7 +99,8 @@ int run(const SolveOptions &o, Clock::time_point start) {
   if (!warning.empty()) say("warning: " + warning);
 
   app::defer_ending_signals(true);
-  const pqe::Result r = pqe::solve(p, library_options(o, start));
+  const pqe::Options lo = library_options(o, start);
+  const pqe::Result r = solve(o, p, lo);
   const bool finished = r.status == pqe::Status::FINISHED;
   pqe::Verification verdict{pqe::Verdict::VERIFIED, "", ""};
   if (o.verify) verdict = check(p, r, o.verbose);
@@ -83,7 +108,7 @@ int run(const SolveOptions &o, Clock::time_point start) {
 
   // The result first: a report that cannot be printed costs nothing.
   const bool accepted = verdict.verdict != pqe::Verdict::WRONG;
-  const bool written = accepted && result.commit(r.clauses, p.num_vars(), why);
+  const bool written = accepted && result.commit(r.clauses, p.num_vars(), why, o.stamp ? result_stamp(p, finished) : "");
   print_figures(report, r);
   if (!finished)
     for (const std::string &failure : r.failures) say(failure);

@@ -12,6 +12,7 @@ namespace {
 const char kUsage[] =
     "usage: pqe-solve root [options]\n"
     "       pqe-solve FILE.qdimacs|- [options]\n"
+    "       pqe-solve --join DIR [options]\n"
     "Solves the partial quantifier elimination problem of root.cnf (the\n"
     "formula F), root.txt (the free variables Y; all others are quantified)\n"
     "and root.clauses (0-based indices of the target clauses G in F): writes\n"
@@ -35,6 +36,14 @@ const char kUsage[] =
     "  --bdd-nodes N  memory budget of strategy bdd, in nodes of 40 bytes;\n"
     "              a budget below 1024 counts as 1024 (default 16000000)\n"
     "  --verify    check H before writing it and print the verdict\n"
+    "  --split N   split the problem on up to N free variables (1 to 16) and\n"
+    "              solve the cubes on the local cores, then join their results\n"
+    "  --emit DIR  with --split: write the cubes to the new folder DIR as\n"
+    "              problems of their own, with a manifest, and solve nothing\n"
+    "  --join DIR  (no root) join the results of the cubes in DIR, each made\n"
+    "              by pqe-solve --stamp; H goes to DIR.res.cnf by default\n"
+    "  --stamp     start the result with comments naming the problem and\n"
+    "              whether H is complete (what --join checks)\n"
     "  -v          progress on standard error\n"
     "  -h, --help  this text\n"
     "  --version   the version\n"
@@ -49,6 +58,9 @@ const double kMaxSeconds = 365.0 * 24 * 3600;
 const long kMaxJobs = 1024;
 // The diagram package counts its nodes in an int.
 const long long kMaxNodes = 1LL << 30;
+// 2^16 cubes at most: more would cost more in lookahead and files than
+// any number of cores gains.
+const long kMaxSplit = 16;
 
 [[noreturn]] void bad_command_line(const std::string &message) {
   fprintf(stderr, "pqe-solve: %s\n\n%s", message.c_str(), kUsage);
@@ -84,6 +96,28 @@ int64_t parse_nodes(const std::string &text) {
   return nodes;
 }
 
+int parse_split(const std::string &text) {
+  const long depth = all_digits(text) && text.size() < 4 ? strtol(text.c_str(), nullptr, 10) : 0;
+  if (depth < 1 || depth > kMaxSplit)
+    bad_command_line("bad split depth '" + text + "': expected 1 to " + std::to_string(kMaxSplit));
+  return static_cast<int>(depth);
+}
+
+std::string folder_name(const char *option, const char *arg) {
+  std::string name = arg;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (name.empty()) bad_command_line(std::string("empty name given to ") + option);
+  return name;
+}
+
+// The combinations that make no sense are refused by name.
+void check_split_options(const SolveOptions &o) {
+  if (!o.emit.empty() && o.split == 0) bad_command_line("--emit needs --split");
+  if (o.join.empty()) return;
+  if (o.split > 0) bad_command_line("--join and --split do not go together");
+  if (!o.targets.empty()) bad_command_line("--join takes the targets from the split's folder, not --targets");
+}
+
 std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
   std::vector<pqe::Strategy> kinds;
   size_t start = 0;
@@ -108,10 +142,14 @@ std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
 
 // Codes above any character, so that an error on a long option is told
 // apart from one on a short option.
-enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt };
+enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt, kSplitOpt, kEmitOpt, kJoinOpt, kStampOpt };
 
 const struct option kLongOptions[] = {{"bdd-nodes", required_argument, nullptr, kBddNodesOpt},
+                                      {"emit", required_argument, nullptr, kEmitOpt},
                                       {"help", no_argument, nullptr, kHelpOpt},
+                                      {"join", required_argument, nullptr, kJoinOpt},
+                                      {"split", required_argument, nullptr, kSplitOpt},
+                                      {"stamp", no_argument, nullptr, kStampOpt},
                                       {"targets", required_argument, nullptr, kTargetsOpt},
                                       {"verify", no_argument, nullptr, kVerifyOpt},
                                       {"version", no_argument, nullptr, kVersionOpt},
@@ -151,6 +189,18 @@ SolveOptions parse_options(int argc, char **argv) {
       case kVerifyOpt:
         o.verify = true;
         break;
+      case kSplitOpt:
+        o.split = parse_split(optarg);
+        break;
+      case kEmitOpt:
+        o.emit = folder_name("--emit", optarg);
+        break;
+      case kJoinOpt:
+        o.join = folder_name("--join", optarg);
+        break;
+      case kStampOpt:
+        o.stamp = true;
+        break;
       case 'h':
       case kHelpOpt:
         print_and_exit(kUsage);
@@ -164,6 +214,11 @@ SolveOptions parse_options(int argc, char **argv) {
         bad_command_line(optopt > 0 && optopt < 256 ? std::string("unknown option -") + static_cast<char>(optopt)
                                      : std::string("unknown option ") + argv[optind - 1]);
     }
+  }
+  check_split_options(o);
+  if (!o.join.empty()) {
+    if (optind < argc) bad_command_line(std::string("--join takes no root: ") + argv[optind]);
+    return o;
   }
   if (optind == argc) bad_command_line("no root given");
   if (optind + 1 < argc) bad_command_line(std::string("more than one root: ") + argv[optind] + " and " + argv[optind + 1]);

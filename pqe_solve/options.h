@@ -16,6 +16,10 @@ struct SolveOptions {
   int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
   bool verify = false;
   bool verbose = false;
+  int split = 0;          // --split: the depth of the split; 0: none
+  std::string emit;       // --emit: the folder the cubes go to, "" for none
+  std::string join;       // --join: the folder of a split to join, "" for none
+  bool stamp = false;     // --stamp: the result names its problem and status
 };
 
 // Parses the arguments after the program name. -h/--help and --version

@@ -29,6 +29,14 @@ dpkg -s python3-venv >/dev/null 2>&1 || missing="$missing python3-venv"
 /usr/bin/python3 -m pip --version >/dev/null 2>&1 || missing="$missing python3-pip"
 # The benchmark's test of spreading runs over machines uses GNU parallel.
 command -v parallel >/dev/null 2>&1 || missing="$missing parallel"
+# The test of a split solved on two hosts runs GNU parallel over ssh to a
+# private sshd on the loopback address; parallel moves the files by rsync.
+[ -x /usr/sbin/sshd ] || missing="$missing openssh-server"
+command -v ssh >/dev/null 2>&1 || missing="$missing openssh-client"
+command -v rsync >/dev/null 2>&1 || missing="$missing rsync"
+# The test of a split solved by a SLURM array job starts a one-node cluster
+# (munged, slurmctld, slurmd) of its own.
+[ -x /usr/sbin/slurmctld ] && [ -x /usr/sbin/slurmd ] || missing="$missing slurm-wlm"
 if [ "$1" = "bench" ]; then
   command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
   [ -x /usr/bin/time ] || missing="$missing time"

@@ -98,6 +98,18 @@ class Race : public solve_test::SolveDir {
     return w;
   }
 
+  // Runs pqe-solve with args and sends it sig once it has two children
+  // and files in TMPDIR; sent says whether the run was still on by then.
+  Watched signalled_once_started(const std::vector<std::string> &args, int sig, bool &sent) {
+    sent = false;
+    return run_watched(args, [&](pid_t solver, const std::set<pid_t> &kids) {
+      if (kids.size() < 2 || left_in_tmp().empty()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      sent = kill(solver, sig) == 0;
+      return true;
+    });
+  }
+
   // Nothing of the run is left: no process, nothing in TMPDIR, no file
   // beside the given ones.
   void expect_nothing_left(const Watched &w, const std::vector<std::string> &files, const std::string &label) {
@@ -205,13 +217,8 @@ TEST_F(Race, SignalsEndTheRunAndLeaveNothingBehind) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     const std::string label = strsignal(sig);
     bool sent = false;
-    const Watched w = run_watched({"f", "-s", "kemvo,lunsk"}, [&](pid_t solver, const std::set<pid_t> &kids) {
-      // Both children started and their files written.
-      if (kids.size() < 2 || left_in_tmp().empty()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      sent = kill(solver, sig) == 0;
-      return true;
-    });
+    // Both children started and their files written.
+    const Watched w = signalled_once_started({"f", "-s", "kemvo,lunsk"}, sig, sent);
     ASSERT_TRUE(sent) << label << ": the run ended before the signal: " << w.outcome.out << w.outcome.err;
     EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
     EXPECT_EQ(w.children.size(), 2u) << label;
@@ -399,3 +406,24 @@ TEST_F(Race, TheDefaultPortfolioKeepsASlotForBp) {
 }
 
 }  // namespace
+
+// A split run has several races at once: a signal ends them all, and the
+// time limit leaves the clauses found so far, each implied by F.
+TEST_F(Race, SplitRunsEndBySignalOrTimeLimitAndLeaveNothingBehind) {
+  // Its lookahead splits it, and neither the whole nor a cube finishes in
+  // seconds.
+  copy_problem(solve_test::bench_instance("hwmcc-pg/brp_k5"));
+  for (int sig : {SIGTERM, SIGINT}) {
+    const std::string label = strsignal(sig);
+    bool sent = false;
+    const Watched w = signalled_once_started({"f", "--split", "2", "-j", "2"}, sig, sent);
+    ASSERT_TRUE(sent) << label << ": the run ended before the signal: " << w.outcome.out << w.outcome.err;
+    EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
+    expect_nothing_left(w, kProblemFiles, label);
+  }
+  const Watched w = run_watched({"f", "--split", "2", "-j", "2", "-t", "3", "-v"});
+  EXPECT_EQ(w.outcome.status, 1) << w.outcome.out << w.outcome.err;
+  EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << w.outcome.out;
+  expect_nothing_left(w, with_result(kProblemFiles), "time limit");
+  expect_verified("f", "time limit", true);
+}

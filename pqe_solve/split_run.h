@@ -1,0 +1,36 @@
+// pqe-solve --split: the cubes of a split solved on the local cores, a
+// queue of cubes with each taken by the portfolio (pqe::solve) as a core
+// frees up, the results joined.
+#pragma once
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "formula/problem.h"
+#include "pqe/pqe.hpp"
+#include "pqe_solve/join.h"
+#include "pqe_solve/split.h"
+
+// p as the solvers' data, over the same variable numbers: a clause holding
+// v and -v (true everywhere) left out, the targets following their clauses.
+PqeProblem problem_data(const pqe::Problem &p);
+
+
+// Solves p split down to depth; where no branch pays, the whole problem
+// races as without a split. o as for pqe::solve: o.jobs cube solves run at
+// once (the cores when 0), o.log hears the split grow.
+pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth);
+
+typedef std::chrono::steady_clock Clock;
+
+// The split settings of a run that started at start: the lookahead ends at
+// o's stop request or time limit.
+SplitSettings split_settings(int depth, const pqe::Options &o, Clock::time_point start);
+
+// Seconds left of o.time_limit counted from start; plenty without one.
+double budget_left(const pqe::Options &o, Clock::time_point start);
+
+// The joined result of finished cubes, made small within seconds; empty
+// with why when the cubes do not form a tree.
+std::vector<pqe::Clause> joined_result(const std::vector<SolvedCube> &cubes, const PqeProblem &data,
+                                       const pqe::Options &o, double seconds, std::string &why);
