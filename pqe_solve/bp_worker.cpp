@@ -1,14 +1,6 @@
 // pqe-bp-worker: strategy bp as a helper process, for races whose
 // strategies take turns (a process can be stopped and continued, a thread
 // cannot). Usage: pqe-bp-worker DIR (see worker.h).
-#include "pqe_solve/bp.h"
 #include "pqe_solve/worker.h"
 
-int main(int argc, char **argv) {
-  return run_worker(argc, argv, "pqe-bp-worker",
-                    [](const PqeProblem &p, const std::string &, const ClauseSink &sink,
-                       const std::function<void(const std::string &)> &) {
-                      solve_bp(p, BpOptions(), sink);
-                      return std::string();
-                    });
-}
+int main(int argc, char **argv) { return run_worker(argc, argv, pqe::Strategy::BP); }

@@ -65,15 +65,16 @@ class Race {
     setup_.free = free_mask(prob);
     setup_.names = o.names;
     setup_.locate = o.locate;
-    setup_.bdd_nodes = o.bdd_nodes;
-    setup_.log_bp = static_cast<bool>(o.log);
-    // A thread cannot be stopped alone: bp runs in one only when it never
-    // has to wait its turn.
+    setup_.settings = o.settings;
+    setup_.log = static_cast<bool>(o.log);
+    // A thread cannot be stopped alone: a strategy runs in one only when it
+    // never has to wait its turn.
     const bool no_turns = o.strategies.size() <= o.jobs;
     for (pqe::Strategy k : o.strategies) {
       children_.emplace_back();
       children_.back().kind = k;
-      children_.back().in_thread = k == pqe::Strategy::BP && (no_turns || kept(children_.size() - 1));
+      children_.back().in_thread = pqe_core::strategy_row(k).where == pqe_core::Where::THREAD_OR_HELPER &&
+                                   (no_turns || kept(children_.size() - 1));
     }
   }
 
@@ -121,11 +122,11 @@ class Race {
     }
   }
 
-  // Takes in c's news and passes on its clauses (bp) and lines.
+  // Takes in c's news and passes on its streamed clauses and its lines.
   void update(Child &c) {
     const pid_t pid = c.pid;
     const ChildEvent e = update_child(c, setup_);
-    if (c.kind == pqe::Strategy::BP) deliver(c);
+    deliver(c);
     for (const std::string &line : c.lines) log_line(line);
     c.lines.clear();
     if (e == ChildEvent::CONTINUED) say(c, "continued from outside: stopped again");
@@ -135,16 +136,18 @@ class Race {
                                            : "failed: " + c.failure);
   }
 
+  // A sibling's result file is read whole once it has finished: nothing
+  // of it goes out before it has won.
   void deliver(Child &c) {
-    for (; delivered_ < c.clauses.size(); ++delivered_)
-      if (o_.on_clause) o_.on_clause(c.clauses[delivered_]);
+    if (pqe_core::strategy_row(c.kind).returns != pqe_core::Returns::RECORDS) return;
+    for (; c.delivered < c.clauses.size(); ++c.delivered)
+      if (o_.on_clause) o_.on_clause(c.clauses[c.delivered]);
   }
 
-  // bp's clauses have gone out as they came; the others' go now.
+  // The streamed clauses have gone out as they came; a sibling's go now.
   RaceEnd won(Child &c, RaceResult &r) {
-    if (c.kind == pqe::Strategy::BP)
-      deliver(c);
-    else
+    deliver(c);
+    if (pqe_core::strategy_row(c.kind).returns == pqe_core::Returns::RESULT_FILE)
       for (const CUBE &C : c.clauses)
         if (o_.on_clause) o_.on_clause(C);
     r.winner = pqe::strategy_name(c.kind);
@@ -262,7 +265,8 @@ class Race {
       snprintf(cpu, sizeof cpu, "%s, cpu %.1f s", c.state == ChildState::STOPPED ? "waiting its turn" : "running",
                child_cpu_seconds(c));
       std::string line = cpu;
-      if (c.kind == pqe::Strategy::BP) line += ", " + std::to_string(c.clauses.size()) + " clauses so far";
+      if (pqe_core::strategy_row(c.kind).returns == pqe_core::Returns::RECORDS)
+        line += ", " + std::to_string(c.clauses.size()) + " clauses so far";
       say(c, line);
     }
   }
@@ -283,7 +287,6 @@ class Race {
   StrategySetup setup_;
   WorkDir work_dir_;
   std::vector<Child> children_;
-  size_t delivered_ = 0;  // bp's clauses passed on so far
   size_t cursor_ = 0;  // into the children that take turns
   double slice_ = kFirstSlice;
   bool slicing_ = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formula/problem.h"
+#include "libpqe/strategy_table.h"
 #include "pqe/pqe.hpp"
 
 typedef std::chrono::steady_clock Clock;
@@ -25,10 +26,10 @@ struct RaceOptions {
   bool has_deadline = false;
   Clock::time_point deadline;
   std::function<bool()> terminate;  // polled every tick; true ends the race
-  // Every clause of H the race finds, once, on the calling thread: what bp
-  // streams as it goes, and the winner's result when another one wins.
-  // Each is implied by Exists X [F]; a clause found by bp that the winner
-  // does not give is still a valid part of H.
+  // Every clause of H the race finds, once, on the calling thread: what the
+  // streaming strategies send as they go, and the winner's result when a
+  // sibling program wins. Each is implied by Exists X [F]; a clause found
+  // by a strategy that the winner does not give is still a valid part of H.
   std::function<void(const CUBE &)> on_clause;
   std::function<void(const std::string &)> log;
   std::function<void(int pid, bool started)> on_process;
@@ -36,7 +37,7 @@ struct RaceOptions {
   std::function<std::string(const char *program, std::string &why)> locate;
   // Per variable of the problem, its number in messages.
   std::vector<int> names;
-  int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
+  pqe_core::SettingValues settings;  // the strategies' settings set by the caller
   // With two slots or more, the first strategy keeps one for good, and the
   // others take turns in the rest.
   bool keep_first = false;

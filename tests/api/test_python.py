@@ -112,10 +112,10 @@ BAD_CALLS = [
     ({"free": [1.5]}, "not an integer"),
     ({"targets": [10**6]}, "out of range"),
     ({"targets": [-1]}, "out of range"),
-    ({"timeout": -1}, "time limit"),
-    ({"timeout": float("nan")}, "time limit"),
+    ({"timeout": -1}, "bad value '-1' for time"),
+    ({"timeout": float("nan")}, "for time"),
     ({"timeout": "soon"}, "not a number"),
-    ({"jobs": -1}, "negative"),
+    ({"jobs": -1}, "bad value '-1' for jobs"),
     ({"strategies": ["bp", "fast"]}, "'fast'"),
     ({"strategies": ["bp", "bp"]}, "twice"),
 ]

@@ -25,9 +25,10 @@ import operator
 import os
 import threading
 from dataclasses import dataclass, field
-from typing import Callable, Iterable, List, Optional, Sequence
+from typing import Callable, Iterable, List, Mapping, Optional, Sequence
 
-__all__ = ["solve", "verify", "InputError", "Result", "Stats", "Verification", "signature"]
+__all__ = ["solve", "verify", "InputError", "Result", "Stats", "Verification", "signature", "STRATEGIES",
+           "DEFAULT_STRATEGIES"]
 
 # The C interface's return values (pqe.h).
 _OK = 0
@@ -100,6 +101,9 @@ def _load():
         "pqe_target_all": ([handle], ctypes.c_int),
         "pqe_set_jobs": ([handle, ctypes.c_int], ctypes.c_int),
         "pqe_set_strategies": ([handle, ctypes.c_char_p], ctypes.c_int),
+        "pqe_set": ([handle, ctypes.c_char_p, ctypes.c_char_p], ctypes.c_int),
+        "pqe_strategies": ([], ctypes.c_char_p),
+        "pqe_default_strategies": ([], ctypes.c_char_p),
         "pqe_set_terminate": ([handle, ctypes.c_void_p, _TERMINATE], None),
         "pqe_set_clause_callback": ([handle, ctypes.c_void_p, _ON_CLAUSE], None),
         "pqe_solve": ([handle, ctypes.c_double], ctypes.c_int),
@@ -119,6 +123,10 @@ def _load():
 
 
 _lib = _load()
+
+# Every strategy, and the default portfolio, by name: the library's lists.
+STRATEGIES = tuple(_lib.pqe_strategies().decode().split(","))
+DEFAULT_STRATEGIES = tuple(_lib.pqe_default_strategies().decode().split(","))
 
 
 def signature() -> str:
@@ -210,6 +218,18 @@ class _Solver:
             for index in targets:
                 self.check(_lib.pqe_target_index(self.s, _c_int(index, "target index")))
 
+    def configure(self, settings):
+        """Each setting by name, as the command line's --set NAME=VALUE;
+        the library checks it."""
+        if settings is None:
+            return
+        try:
+            items = list(settings.items())
+        except AttributeError:
+            raise InputError("settings: %r is not a mapping of names to values" % (settings,)) from None
+        for name, value in items:
+            self.check(_lib.pqe_set(self.s, str(name).encode(), str(value).encode()))
+
     def run(self, call):
         """call() in a worker thread, stopped through the terminate callback
         when Ctrl-C reaches the waiting thread; the handle is in use only
@@ -253,19 +273,22 @@ class _Solver:
 def solve(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optional[Iterable[int]] = None,
           timeout: Optional[float] = None, jobs: Optional[int] = None,
           on_clause: Optional[Callable[[List[int]], None]] = None,
-          strategies: Optional[Iterable[str]] = None) -> Result:
+          strategies: Optional[Iterable[str]] = None, settings: Optional[Mapping[str, object]] = None) -> Result:
     """Computes H for F = clauses, the free variables and the target
     clause indices (None: every clause, full elimination).
 
     timeout: wall-clock seconds (None: no limit); jobs: strategies at once
-    (None: the cores); strategies: among "bp", "bdd", "kemvo", "lunsk" (None:
-    the default portfolio, bp, bdd and kemvo).
+    (None: the cores); strategies: among STRATEGIES (None: the default
+    portfolio, DEFAULT_STRATEGIES); settings: by name, the command line's
+    --set NAME=VALUE ({"bdd.nodes": 5000}; pqe-solve --list-settings shows
+    them), applied before timeout and jobs.
     on_clause(clause) is called with each clause of H as soon as it is
     found, from the worker thread; an exception it raises stops the solve
     and is raised again here. Raises InputError on bad input."""
     limit = _seconds(timeout)
     with _Solver() as solver:
         solver.load(clauses, free, targets)
+        solver.configure(settings)
         if jobs is not None:
             solver.check(_lib.pqe_set_jobs(solver.s, _c_int(jobs, "jobs")))
         if strategies is not None:
@@ -297,9 +320,11 @@ def solve(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Option
 
 
 def verify(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optional[Iterable[int]],
-           h: Iterable[Sequence[int]], timeout: Optional[float] = None) -> Verification:
+           h: Iterable[Sequence[int]], timeout: Optional[float] = None,
+           settings: Optional[Mapping[str, object]] = None) -> Verification:
     """Decides whether h is a correct H for the problem (targets None: every
-    clause a target). timeout: seconds of the checks (None: no limit).
+    clause a target). timeout: seconds of the checks (None: no limit);
+    settings: by name, as for solve ({"verify.method": "sat"}).
     Raises InputError on bad input."""
     rows = [(ctypes.c_int * (len(lits) + 1))(*lits, 0)
             for lits in (_literals(clause, "clause %d of h" % i) for i, clause in enumerate(h))]
@@ -307,5 +332,6 @@ def verify(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optio
     limit = _seconds(timeout)
     with _Solver() as solver:
         solver.load(clauses, free, targets)
+        solver.configure(settings)
         code = solver.run(lambda _stop: _lib.pqe_verify(solver.s, array, len(rows), limit))
         return Verification(verdict=_VERDICT[code], reason=solver.error())
