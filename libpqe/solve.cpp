@@ -13,8 +13,8 @@
 #include "libpqe/helpers.h"
 #include "libpqe/problem_impl.h"
 #include "libpqe/settings.h"
-#include "pqe_solve/portfolio.h"
-#include "pqe_solve/simplify.h"
+#include "solver/portfolio.h"
+#include "solver/simplify.h"
 
 namespace pqe {
 namespace {
@@ -48,13 +48,24 @@ void check_options(const Options &o) {
   }
 }
 
-std::vector<Strategy> strategies_of(const Options &o) {
-  std::vector<Strategy> out;
-  for (const pqe_core::StrategyRow &row : pqe_core::strategy_table())
-    if (o.strategies.empty() && row.in_default) out.push_back(row.id);
+std::vector<const pqe_core::StrategyRow *> strategies_of(const Options &o) {
+  std::vector<const pqe_core::StrategyRow *> out;
+  for (const pqe_core::StrategyEntry &row : pqe_core::strategy_table())
+    if (o.strategies.empty() && row.in_default) out.push_back(&row);
   for (Strategy s : o.strategies)
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    if (std::find(out.begin(), out.end(), &pqe_core::strategy_row(s)) == out.end())
+      out.push_back(&pqe_core::strategy_row(s));
   return out;
+}
+
+// Every strategy's settings, each as set or by default: what the race
+// hands to a strategy wherever it runs.
+pqe_core::SettingValues settings_of(const Options &o) {
+  pqe_core::SettingValues values;
+  for (const pqe_core::SettingRow &row : pqe_core::setting_table())
+    if (row.scope == pqe_core::Scope::STRATEGY)
+      values[row.name] = pqe_core::setting_text(row, pqe_core::strategy_setting(o.strategy_settings, row.name));
+  return values;
 }
 
 // H as it grows: clauses in the caller's numbers, each once whatever the
@@ -109,7 +120,7 @@ RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Cloc
   const std::vector<std::string> dirs = helper_dirs(o.helper_dir);
   r.locate = [dirs](const char *program, std::string &why) { return find_helper(dirs, program, why); };
   r.names = map.names();
-  r.settings = o.strategy_settings;
+  r.settings = settings_of(o);
   return r;
 }
 

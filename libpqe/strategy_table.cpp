@@ -4,8 +4,8 @@
 #include <cassert>
 
 #include "libpqe/settings.h"
-#include "pqe_solve/bdd.h"
-#include "pqe_solve/bp.h"
+#include "solver/bdd.h"
+#include "solver/bp.h"
 
 namespace pqe_core {
 namespace {
@@ -36,32 +36,35 @@ std::string run_bdd(const StrategyRun &r) {
 // most and keeps a core; bdd and kemvo each win instances nothing else
 // finishes, mostly within seconds, and take turns on the other core. lunsk
 // won no instance alone and is not in it.
-std::vector<StrategyRow> make_table() {
+std::vector<StrategyEntry> make_table() {
   return {
-    {pqe::Strategy::BP, "bp", "boundary points with SAT-model blocking over an incremental CDCL solver",
-     Where::THREAD_OR_HELPER, "pqe-bp-worker", Returns::RECORDS, true, {}, run_bp},
-    {pqe::Strategy::BDD, "bdd", "decision diagrams: an irredundant cover between Exists X [F] and its care set",
-     Where::HELPER, "pqe-bdd-worker", Returns::RECORDS, true,
-     // The package counts its nodes in an int and takes at least 1,024.
-     {{"nodes", "the diagrams' node budget (about 20 bytes a node, caches extra); past it bdd gives up", 1024,
-       1 << 30, 16000000}},
-     run_bdd},
-    {pqe::Strategy::KEMVO, "kemvo", "the D-sequent program kemvo", Where::HELPER, "kemvo", Returns::RESULT_FILE, true,
-     {}, nullptr},
-    {pqe::Strategy::LUNSK, "lunsk", "the program lunsk+ (D-sequents over a SAT solver)", Where::HELPER, "lunsk+",
-     Returns::RESULT_FILE, false, {}, nullptr},
+    {{"bp", "boundary points with SAT-model blocking over an incremental CDCL solver", Where::THREAD_OR_HELPER,
+      "pqe-bp-worker", Returns::RECORDS, true, {}, run_bp},
+     pqe::Strategy::BP},
+    {{"bdd", "decision diagrams: an irredundant cover between Exists X [F] and its care set", Where::HELPER,
+      "pqe-bdd-worker", Returns::RECORDS, true,
+      // The package counts its nodes in an int and takes at least 1,024.
+      {{"nodes", "the diagrams' node budget (about 20 bytes a node, caches extra); past it bdd gives up", 1024,
+        1 << 30, 16000000}},
+      run_bdd},
+     pqe::Strategy::BDD},
+    {{"kemvo", "the D-sequent program kemvo", Where::HELPER, "kemvo", Returns::RESULT_FILE, true, {}, nullptr},
+     pqe::Strategy::KEMVO},
+    {{"lunsk", "the program lunsk+ (D-sequents over a SAT solver)", Where::HELPER, "lunsk+", Returns::RESULT_FILE,
+      false, {}, nullptr},
+     pqe::Strategy::LUNSK},
   };
 }
 
 }  // namespace
 
-const std::vector<StrategyRow> &strategy_table() {
-  static const std::vector<StrategyRow> table = make_table();
+const std::vector<StrategyEntry> &strategy_table() {
+  static const std::vector<StrategyEntry> table = make_table();
   return table;
 }
 
-const StrategyRow &strategy_row(pqe::Strategy s) {
-  for (const StrategyRow &row : strategy_table())
+const StrategyEntry &strategy_row(pqe::Strategy s) {
+  for (const StrategyEntry &row : strategy_table())
     if (row.id == s) return row;
   assert(!"a strategy without a row");
   return strategy_table().front();
@@ -73,7 +76,7 @@ namespace pqe {
 
 std::vector<StrategyInfo> list_strategies() {
   std::vector<StrategyInfo> out;
-  for (const pqe_core::StrategyRow &row : pqe_core::strategy_table())
+  for (const pqe_core::StrategyEntry &row : pqe_core::strategy_table())
     out.push_back({row.id, row.name, row.help, row.in_default});
   return out;
 }
@@ -81,7 +84,7 @@ std::vector<StrategyInfo> list_strategies() {
 const char *strategy_name(Strategy s) { return pqe_core::strategy_row(s).name; }
 
 bool strategy_of_name(const std::string &name, Strategy &s) {
-  for (const pqe_core::StrategyRow &row : pqe_core::strategy_table())
+  for (const pqe_core::StrategyEntry &row : pqe_core::strategy_table())
     if (name == row.name) {
       s = row.id;
       return true;
@@ -98,7 +101,7 @@ std::vector<Strategy> parse_strategies(const std::string &list) {
     Strategy k;
     if (!strategy_of_name(name, k)) {
       std::vector<std::string> known;
-      for (const pqe_core::StrategyRow &row : pqe_core::strategy_table()) known.push_back(row.name);
+      for (const pqe_core::StrategyEntry &row : pqe_core::strategy_table()) known.push_back(row.name);
       throw InputError("unknown strategy '" + name + "' in '" + list + "': expected " + pqe_core::names_of(known));
     }
     if (std::find(out.begin(), out.end(), k) != out.end())

@@ -1,4 +1,4 @@
-#include "pqe_solve/portfolio.h"
+#include "solver/portfolio.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "pqe_solve/strategies.h"
+#include "solver/strategies.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ class Race {
     // A thread cannot be stopped alone: a strategy runs in one only when it
     // never has to wait its turn.
     const bool no_turns = o.strategies.size() <= o.jobs;
-    for (pqe::Strategy k : o.strategies) {
+    for (const pqe_core::StrategyRow *row : o.strategies) {
       children_.emplace_back();
-      children_.back().kind = k;
-      children_.back().in_thread = pqe_core::strategy_row(k).where == pqe_core::Where::THREAD_OR_HELPER &&
+      children_.back().row = row;
+      children_.back().in_thread = row->where == pqe_core::Where::THREAD_OR_HELPER &&
                                    (no_turns || kept(children_.size() - 1));
     }
   }
@@ -91,7 +91,7 @@ class Race {
     tear_down();
     for (const Child &c : children_)
       if (c.state == ChildState::FAILED)
-        r.failures.push_back({pqe::strategy_name(c.kind), c.failure});
+        r.failures.push_back({c.row->name, c.failure});
     return r;
   }
 
@@ -139,7 +139,7 @@ class Race {
   // A sibling's result file is read whole once it has finished: nothing
   // of it goes out before it has won.
   void deliver(Child &c) {
-    if (pqe_core::strategy_row(c.kind).returns != pqe_core::Returns::RECORDS) return;
+    if (c.row->returns != pqe_core::Returns::RECORDS) return;
     for (; c.delivered < c.clauses.size(); ++c.delivered)
       if (o_.on_clause) o_.on_clause(c.clauses[c.delivered]);
   }
@@ -147,10 +147,10 @@ class Race {
   // The streamed clauses have gone out as they came; a sibling's go now.
   RaceEnd won(Child &c, RaceResult &r) {
     deliver(c);
-    if (pqe_core::strategy_row(c.kind).returns == pqe_core::Returns::RESULT_FILE)
+    if (c.row->returns == pqe_core::Returns::RESULT_FILE)
       for (const CUBE &C : c.clauses)
         if (o_.on_clause) o_.on_clause(C);
-    r.winner = pqe::strategy_name(c.kind);
+    r.winner = c.row->name;
     return RaceEnd::FINISHED;
   }
 
@@ -265,7 +265,7 @@ class Race {
       snprintf(cpu, sizeof cpu, "%s, cpu %.1f s", c.state == ChildState::STOPPED ? "waiting its turn" : "running",
                child_cpu_seconds(c));
       std::string line = cpu;
-      if (pqe_core::strategy_row(c.kind).returns == pqe_core::Returns::RECORDS)
+      if (c.row->returns == pqe_core::Returns::RECORDS)
         line += ", " + std::to_string(c.clauses.size()) + " clauses so far";
       say(c, line);
     }
@@ -275,7 +275,7 @@ class Race {
     if (!o_.log) return;
     char when[32];
     snprintf(when, sizeof when, "%.2f s: ", seconds_between(start_, Clock::now()));
-    o_.log(when + std::string(pqe::strategy_name(c.kind)) + " " + what);
+    o_.log(when + std::string(c.row->name) + " " + what);
   }
 
   void log_line(const std::string &line) const {

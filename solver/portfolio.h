@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "formula/problem.h"
-#include "libpqe/strategy_table.h"
-#include "pqe/pqe.hpp"
+#include "solver/strategy_row.h"
 
 typedef std::chrono::steady_clock Clock;
 
 struct RaceOptions {
-  std::vector<pqe::Strategy> strategies;  // in turn order, no repeats
+  std::vector<const pqe_core::StrategyRow *> strategies;  // in turn order, no repeats
   size_t jobs = 1;                        // strategies running at once, at least 1
   bool has_deadline = false;
   Clock::time_point deadline;
@@ -37,7 +36,7 @@ struct RaceOptions {
   std::function<std::string(const char *program, std::string &why)> locate;
   // Per variable of the problem, its number in messages.
   std::vector<int> names;
-  pqe_core::SettingValues settings;  // the strategies' settings set by the caller
+  pqe_core::SettingValues settings;  // every setting of every strategy, as text
   // With two slots or more, the first strategy keeps one for good, and the
   // others take turns in the rest.
   bool keep_first = false;

@@ -1,4 +1,4 @@
-#include "pqe_solve/strategies.h"
+#include "solver/strategies.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -22,8 +22,7 @@
 #include <thread>
 
 #include "formula/dimacs.h"
-#include "libpqe/settings.h"
-#include "pqe_solve/spawn.h"
+#include "solver/spawn.h"
 
 using pqe_core::Returns;
 
@@ -121,27 +120,24 @@ namespace {
 
 // The helpers that send records (worker.h); the siblings write a result
 // file.
-bool streams(pqe::Strategy k) { return pqe_core::strategy_row(k).returns == Returns::RECORDS; }
+bool streams(const Child &c) { return c.row->returns == Returns::RECORDS; }
 
-// A streaming helper gets each of its strategy's settings as NAME=VALUE,
-// its default unless the caller set it.
+// A streaming helper gets each of its strategy's settings as NAME=VALUE.
 std::vector<std::string> helper_args(const Child &c, const StrategySetup &s, const std::string &program,
                                      const std::string &dir) {
   // A sibling runs in its directory, its root relative, since the
   // siblings take short roots only.
-  if (!streams(c.kind)) return {program, kHelperRoot};
+  if (!streams(c)) return {program, kHelperRoot};
   std::vector<std::string> args = {program, dir};
-  const pqe_core::StrategyRow &row = pqe_core::strategy_row(c.kind);
-  for (const pqe_core::StrategySetting &setting : row.settings) {
-    const std::string name = std::string(row.name) + "." + setting.name;
-    args.push_back(name + "=" + pqe_core::setting_text(pqe_core::setting_row(name),
-                                                       pqe_core::strategy_setting(s.settings, name)));
+  for (const pqe_core::StrategySetting &setting : c.row->settings) {
+    const std::string name = std::string(c.row->name) + "." + setting.name;
+    args.push_back(name + "=" + s.settings.at(name));
   }
   return args;
 }
 
 std::string child_dir(const StrategySetup &s, const Child &c) {
-  return s.work_dir + "/" + pqe::strategy_name(c.kind);
+  return s.work_dir + "/" + c.row->name;
 }
 
 std::string clause_text(const CUBE &C, const StrategySetup &s) {
@@ -176,11 +172,11 @@ bool start_process(Child &c, const StrategySetup &s) {
     c.failure = "no private directory";
     return false;
   }
-  const std::string program = s.locate(pqe_core::strategy_row(c.kind).helper, c.failure);
+  const std::string program = s.locate(c.row->helper, c.failure);
   const std::string dir = child_dir(s, c);
   if (program.empty() || !write_problem_files(*s.prob, dir, c.failure)) return false;
   int fds[2] = {-1, -1};
-  const bool records = streams(c.kind);
+  const bool records = streams(c);
   if (records && pipe2(fds, O_CLOEXEC) != 0) {
     c.failure = "cannot make a pipe: " + error_text(errno);
     return false;
@@ -203,7 +199,7 @@ bool start_process(Child &c, const StrategySetup &s) {
 
 bool start_thread(Child &c, const StrategySetup &s) {
   try {
-    c.thread.reset(new StrategyThread(pqe_core::strategy_row(c.kind), s));
+    c.thread.reset(new StrategyThread(*c.row, s));
   } catch (const std::system_error &e) {
     c.failure = std::string("cannot start a thread: ") + e.what();
     return false;
@@ -284,8 +280,8 @@ void collect_process(Child &c, int wstatus, const StrategySetup &s) {
   }
   const bool exited_ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
   if (c.failure.empty() && !exited_ok) c.failure = status_text(wstatus);
-  if (c.failure.empty() && streams(c.kind) && !c.records->ended()) c.failure = "ended before its last clause";
-  if (c.failure.empty() && !streams(c.kind)) collect_sibling(c, s);
+  if (c.failure.empty() && streams(c) && !c.records->ended()) c.failure = "ended before its last clause";
+  if (c.failure.empty() && !streams(c)) collect_sibling(c, s);
   c.state = c.failure.empty() ? ChildState::FINISHED : ChildState::FAILED;
 }
 
@@ -356,7 +352,7 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
 }
 
 bool result_complete(Child &c, const StrategySetup &s) {
-  if (!streams(c.kind) || !is_live(c)) return false;
+  if (!streams(c) || !is_live(c)) return false;
   update_child(c, s);
   if (c.state == ChildState::FINISHED) return true;
   return c.failure.empty() && c.records != nullptr && c.records->ended();

@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "formula/problem.h"
-#include "libpqe/strategy_table.h"
-#include "pqe/pqe.hpp"
-#include "pqe_solve/records.h"
+#include "solver/records.h"
+#include "solver/strategy_row.h"
 
 // KILLED: ended by the race, once another strategy won or the race ended.
 enum class ChildState { WAITING, RUNNING, STOPPED, FINISHED, FAILED, KILLED };
@@ -33,7 +32,7 @@ struct StrategySetup {
   // The path of a helper program, or "" with why it cannot be run.
   std::function<std::string(const char *program, std::string &why)> locate;
   bool log = false;  // collect the progress lines of a strategy in a thread
-  pqe_core::SettingValues settings;  // the strategies' settings set by the caller
+  pqe_core::SettingValues settings;  // every setting of every strategy
 };
 
 class StrategyThread;
@@ -43,7 +42,7 @@ struct Child {
   ~Child();
   Child(Child &&) noexcept;
 
-  pqe::Strategy kind = pqe::Strategy::BP;
+  const pqe_core::StrategyRow *row = nullptr;
   bool in_thread = false;  // a thread of this process, not a helper
   ChildState state = ChildState::WAITING;
   pid_t pid = -1;          // the helper process, once started

@@ -1,9 +1,9 @@
-#include "verify/diagram_check.h"
+#include "verifier/diagram_check.h"
 
 #include <cstdlib>
 
 #include "bdd/project.h"
-#include "verify/wording.h"
+#include "verifier/wording.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "verify/wording.h"
+#include "verifier/wording.h"
 
 int Wording::name_of(int lit) const {
   if (names_.empty()) return lit;

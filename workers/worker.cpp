@@ -1,4 +1,4 @@
-#include "pqe_solve/worker.h"
+#include "workers/worker.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "libpqe/settings.h"
-#include "pqe_solve/records.h"
+#include "solver/records.h"
 
 namespace {
 
