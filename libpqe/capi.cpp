@@ -104,6 +104,15 @@ std::string strategy_list(bool only_default) {
   return list;
 }
 
+const char *strategy_list_text(bool only_default) noexcept {
+  try {
+    static const std::string all = strategy_list(false), defaults = strategy_list(true);
+    return (only_default ? defaults : all).c_str();
+  } catch (...) {
+    return "";
+  }
+}
+
 // A file opened for one of the problem readers; throws InputError if it
 // cannot be read.
 std::ifstream open_input(const char *call, const char *path) {
@@ -261,23 +270,9 @@ int pqe_set(pqe_solver *s, const char *name, const char *value) {
   });
 }
 
-const char *pqe_strategies(void) {
-  try {
-    static const std::string list = strategy_list(false);
-    return list.c_str();
-  } catch (...) {
-    return "";
-  }
-}
+const char *pqe_strategies(void) { return strategy_list_text(false); }
 
-const char *pqe_default_strategies(void) {
-  try {
-    static const std::string list = strategy_list(true);
-    return list.c_str();
-  } catch (...) {
-    return "";
-  }
-}
+const char *pqe_default_strategies(void) { return strategy_list_text(true); }
 
 int pqe_set_helper_dir(pqe_solver *s, const char *dir) {
   return guarded_setting(s, [&] { s->options.helper_dir = dir ? dir : ""; });

@@ -1,4 +1,4 @@
-// Where the helper programs (kemvo, lunsk+, pqe-bp-worker) are.
+// Where the helper programs of the strategy table (each row names its own) are.
 #pragma once
 #include <string>
 #include <vector>

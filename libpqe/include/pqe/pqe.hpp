@@ -140,7 +140,7 @@ struct Options {
   // Each helper process as it starts (started true) and once it is reaped:
   // for callers that manage processes (job control).
   std::function<void(int pid, bool started)> on_process;
-  // Where kemvo, lunsk+, pqe-bp-worker and pqe-bdd-worker are; "": beside
+  // Where the strategies' helper programs are (kemvo, lunsk+ and the workers); "": beside
   // the library.
   std::string helper_dir;
   // The strategies' settings set so far, by name; solve() checks them.
