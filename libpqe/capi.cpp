@@ -24,6 +24,7 @@ struct pqe_solver {
   int var_limit = 0;             // as set by pqe_set_num_vars; 0: any
   int last_ended = -1;           // index of the last clause ended by pqe_add
   pqe::Options options;          // time_limit is set by each pqe_solve
+  pqe::VerifyOptions verify_options;  // time_limit is set by each pqe_verify
   // H of the last solve, each clause 0-terminated for pqe_clause.
   std::vector<std::vector<int>> h;
   std::vector<std::string> failures;
@@ -116,22 +117,21 @@ int verdict_code(pqe::Verdict verdict) {
   return PQE_UNKNOWN;
 }
 
-// "bp,kemvo": each name once; throws InputError otherwise.
-std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
-  std::vector<pqe::Strategy> out;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = list.find(',', start);
-    const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
-    pqe::Strategy s;
-    if (!pqe::strategy_of_name(name, s))
-      throw pqe::InputError("pqe_set_strategies: unknown strategy '" + name + "' in '" + list +
-                            "': expected bp, bdd, kemvo or lunsk");
-    for (pqe::Strategy seen : out)
-      if (seen == s) throw pqe::InputError("pqe_set_strategies: strategy " + name + " given twice in '" + list + "'");
-    out.push_back(s);
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
+// The strategies' names joined by commas, those of the default portfolio
+// only when only_default.
+std::string strategy_list(bool only_default) {
+  std::string list;
+  for (const pqe::StrategyInfo &info : pqe::list_strategies())
+    if (info.in_default || !only_default) list += (list.empty() ? "" : ",") + info.name;
+  return list;
+}
+
+const char *strategy_list_text(bool only_default) noexcept {
+  try {
+    static const std::string all = strategy_list(false), defaults = strategy_list(true);
+    return (only_default ? defaults : all).c_str();
+  } catch (...) {
+    return "";
   }
 }
 
@@ -329,16 +329,28 @@ int pqe_target_all(pqe_solver *s) {
 
 int pqe_set_jobs(pqe_solver *s, int jobs) {
   return guarded_setting(s, [&] {
-    if (jobs < 0) throw pqe::InputError("pqe_set_jobs: a negative number of jobs " + std::to_string(jobs));
-    s->options.jobs = jobs;
+    s->options.set("jobs", std::to_string(jobs));
   });
 }
 
 int pqe_set_strategies(pqe_solver *s, const char *list) {
   return guarded_setting(s, [&] {
-    s->options.strategies = list ? parse_strategies(list) : std::vector<pqe::Strategy>();
+    s->options.strategies = list ? pqe::parse_strategies(list) : std::vector<pqe::Strategy>();
   });
 }
+
+int pqe_set(pqe_solver *s, const char *name, const char *value) {
+  return guarded_setting(s, [&] {
+    if (!name || !value) throw pqe::InputError("pqe_set: the name or the value is NULL");
+    for (const pqe::SettingInfo &info : pqe::list_settings())
+      if (info.name == name && info.of_verify) return s->verify_options.set(name, value);
+    s->options.set(name, value);
+  });
+}
+
+const char *pqe_strategies(void) { return strategy_list_text(false); }
+
+const char *pqe_default_strategies(void) { return strategy_list_text(true); }
 
 int pqe_set_helper_dir(pqe_solver *s, const char *dir) {
   return guarded_setting(s, [&] { s->options.helper_dir = dir ? dir : ""; });
@@ -423,7 +435,7 @@ int pqe_verify(pqe_solver *s, const int *const *clauses, int num_clauses, double
     require_whole_problem(s, "pqe_verify");
     // solve() refuses such limits itself; verify() would take them as none.
     if (!(limit >= 0)) throw pqe::InputError("pqe_verify: the time limit must be 0 or more seconds");
-    pqe::VerifyOptions o;
+    pqe::VerifyOptions o = s->verify_options;
     o.time_limit = limit;
     o.terminate = s->options.terminate;
     const pqe::Verification v = pqe::verify(s->problem, read_clauses(clauses, num_clauses), o);

@@ -1,5 +1,5 @@
-// Where the helper programs (kemvo, lunsk+, pqe-bp-worker) are; the cores
-// and the CPU time of the process.
+// Where the helper programs of the strategy table (each row names its own)
+// are; the cores and the CPU time of the process.
 #pragma once
 #include <string>
 #include <vector>

@@ -9,37 +9,44 @@
 
 #include "libpqe/helpers.h"
 #include "libpqe/problem_impl.h"
-#include "pqe_solve/portfolio.h"
-#include "pqe_solve/simplify.h"
+#include "libpqe/settings.h"
+#include "solver/portfolio.h"
+#include "solver/simplify.h"
 
 namespace pqe {
 namespace {
 
-// A limit beyond this is none: the deadline must fit the clock.
-const double kMaxSeconds = 100.0 * 365 * 24 * 3600;
-
-const Strategy kAllStrategies[] = {Strategy::BP, Strategy::KEMVO, Strategy::LUNSK, Strategy::BDD};
-
-// The default portfolio and its policy, chosen by measurement on the
-// bundled instances (the README has the table): bp wins most and keeps a
-// core; bdd and kemvo each win instances nothing else finishes, mostly
-// within seconds, and take turns on the other core. lunsk won no instance
-// alone and is not in it.
-const Strategy kDefaultStrategies[] = {Strategy::BP, Strategy::BDD, Strategy::KEMVO};
-
+// The typed fields and the named values, by the rules of the settings.
 void check_options(const Options &o) {
-  if (!(o.time_limit >= 0)) throw InputError("the time limit must be 0 or more seconds");
-  if (o.jobs < 0) throw InputError("the number of jobs must be 0 or more, not " + std::to_string(o.jobs));
-  if (o.bdd_nodes < 0) throw InputError("the node budget must be 0 or more, not " + std::to_string(o.bdd_nodes));
+  for (const pqe_core::SettingRow &row : pqe_core::setting_table())
+    if (row.get_solve) pqe_core::check_setting(row, row.get_solve(o));
+  for (const auto &named : o.strategy_settings) {
+    const pqe_core::SettingRow &row = pqe_core::setting_row(named.first);
+    if (row.scope != pqe_core::Scope::STRATEGY) throw InputError("setting " + row.name + " is not a strategy's");
+    pqe_core::parse_setting(row, named.second);
+  }
   for (auto s = o.strategies.begin(); s != o.strategies.end(); ++s)
     if (std::find(o.strategies.begin(), s, *s) != s)
       throw InputError(std::string("strategy ") + strategy_name(*s) + " given twice");
 }
 
-// check_options has refused repeats.
-std::vector<Strategy> strategies_of(const Options &o) {
-  return o.strategies.empty() ? std::vector<Strategy>(std::begin(kDefaultStrategies), std::end(kDefaultStrategies))
-                              : o.strategies;
+std::vector<const pqe_core::StrategyRow *> strategies_of(const Options &o) {
+  std::vector<const pqe_core::StrategyRow *> out;
+  for (const pqe_core::StrategyEntry &row : pqe_core::strategy_table())
+    if (o.strategies.empty() && row.in_default) out.push_back(&row);
+  // check_options has refused repeats.
+  for (Strategy s : o.strategies) out.push_back(&pqe_core::strategy_row(s));
+  return out;
+}
+
+// Every strategy's settings, each as set or by default: what the race
+// hands to a strategy wherever it runs.
+pqe_core::SettingValues settings_of(const Options &o) {
+  pqe_core::SettingValues values;
+  for (const pqe_core::SettingRow &row : pqe_core::setting_table())
+    if (row.scope == pqe_core::Scope::STRATEGY)
+      values[row.name] = pqe_core::setting_text(row, pqe_core::strategy_setting(o.strategy_settings, row.name));
+  return values;
 }
 
 // H as it grows: clauses in the caller's numbers, each once whatever the
@@ -84,7 +91,7 @@ RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Cloc
   // Strategies the caller names take equal turns.
   r.keep_first = o.strategies.empty();
   r.jobs = static_cast<size_t>(o.jobs > 0 ? o.jobs : available_cores());
-  r.has_deadline = o.time_limit > 0 && o.time_limit < kMaxSeconds;
+  r.has_deadline = o.time_limit > 0;
   if (r.has_deadline)
     r.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.time_limit));
   r.terminate = o.terminate;
@@ -94,7 +101,7 @@ RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Cloc
   const std::vector<std::string> dirs = helper_dirs(o.helper_dir);
   r.locate = [dirs](const char *program, std::string &why) { return find_helper(dirs, program, why); };
   r.names = map.names();
-  r.bdd_nodes = o.bdd_nodes;
+  r.settings = settings_of(o);
   return r;
 }
 
@@ -153,29 +160,6 @@ void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point star
 }
 
 }  // namespace
-
-const char *strategy_name(Strategy s) {
-  switch (s) {
-    case Strategy::BP:
-      return "bp";
-    case Strategy::KEMVO:
-      return "kemvo";
-    case Strategy::LUNSK:
-      return "lunsk";
-    case Strategy::BDD:
-      return "bdd";
-  }
-  return "?";
-}
-
-bool strategy_of_name(const std::string &name, Strategy &s) {
-  for (Strategy k : kAllStrategies)
-    if (name == strategy_name(k)) {
-      s = k;
-      return true;
-    }
-  return false;
-}
 
 const char *status_name(Status s) {
   switch (s) {

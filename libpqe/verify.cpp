@@ -16,8 +16,8 @@
 #include <minisat/mtl/XAlloc.h>
 
 #include "libpqe/problem_impl.h"
-#include "verify/diagram_check.h"
-#include "verify/verifier.h"
+#include "verifier/diagram_check.h"
+#include "verifier/verifier.h"
 
 namespace pqe {
 namespace {

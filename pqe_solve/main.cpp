@@ -34,12 +34,9 @@ void say(const std::string &line) { fprintf(stderr, "pqe-solve: %s\n", line.c_st
 
 // The time limit counts from the program's start: reading is part of the run.
 pqe::Options library_options(const SolveOptions &o, Clock::time_point start) {
-  pqe::Options lo;
-  if (o.time_limit > 0)
-    lo.time_limit = std::max(1e-3, o.time_limit - std::chrono::duration<double>(Clock::now() - start).count());
-  lo.jobs = o.jobs;
-  lo.strategies = o.strategies;
-  lo.bdd_nodes = o.bdd_nodes;
+  pqe::Options lo = o.solve;
+  if (lo.time_limit > 0)
+    lo.time_limit = std::max(1e-3, lo.time_limit - std::chrono::duration<double>(Clock::now() - start).count());
   lo.terminate = stop_requested;
   lo.on_process = [](int pid, bool started) {
     if (started)
@@ -52,8 +49,8 @@ pqe::Options library_options(const SolveOptions &o, Clock::time_point start) {
 }
 
 // An unfinished H only has to be over the free variables and implied by F.
-pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, bool verbose) {
-  pqe::VerifyOptions vo;
+pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, const pqe::VerifyOptions &given, bool verbose) {
+  pqe::VerifyOptions vo = given;
   vo.implied_only = r.status != pqe::Status::FINISHED;
   vo.terminate = stop_requested;
   if (verbose) vo.log = [](const std::string &line) { say("verify: " + line); };
@@ -103,7 +100,7 @@ int run(const SolveOptions &o, Clock::time_point start) {
   const pqe::Result r = solve(o, p, lo);
   const bool finished = r.status == pqe::Status::FINISHED;
   pqe::Verification verdict{pqe::Verdict::VERIFIED, "", ""};
-  if (o.verify) verdict = check(p, r, o.verbose);
+  if (o.verify) verdict = check(p, r, o.check, o.verbose);
   app::defer_ending_signals(false);  // a signal received meanwhile ends the program here
 
   // The result first: a report that cannot be printed costs nothing.

@@ -2,98 +2,104 @@
 
 #include <getopt.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char kUsage[] =
-    "usage: pqe-solve root [options]\n"
-    "       pqe-solve FILE.qdimacs|- [options]\n"
-    "       pqe-solve --join DIR [options]\n"
-    "Solves the partial quantifier elimination problem of root.cnf (the\n"
-    "formula F), root.txt (the free variables Y; all others are quantified)\n"
-    "and root.clauses (0-based indices of the target clauses G in F): writes\n"
-    "a formula H over Y such that H and Exists X [F without G] together are\n"
-    "equivalent to Exists X [F]. The problem is simplified, then strategies\n"
-    "race in child processes; the first to finish gives H.\n"
-    "The root may be given as root.cnf. A QDIMACS file (a name ending in\n"
-    ".qdimacs, or an existing file with no root.cnf beside it) or - for\n"
-    "standard input is one problem: its e variables are X, all others are\n"
-    "free, and every clause is a target unless --targets names them.\n"
-    "  -o FILE     write H to FILE, - for standard output (default root.res.cnf,\n"
-    "              FILE.res.cnf without .qdimacs, standard output for -)\n"
-    "  --targets FILE  0-based indices of the target clauses, in place of\n"
-    "              root.clauses\n"
-    "  -t SECONDS  wall-clock limit (default none); when it is reached, the\n"
-    "              clauses found so far are written, each implied by F\n"
-    "  -j N        strategies running at once (default the number of cores);\n"
-    "              with fewer than the strategies, they take turns\n"
-    "  -s LIST     strategies, comma-separated: bp, bdd, kemvo, lunsk\n"
-    "              (default bp,bdd,kemvo,lunsk)\n"
-    "  --bdd-nodes N  memory budget of strategy bdd, in nodes of 40 bytes;\n"
-    "              a budget below 1024 counts as 1024 (default 16000000)\n"
-    "  --verify    check H before writing it and print the verdict\n"
-    "  --split N   split the problem on up to N free variables (1 to 16) and\n"
-    "              solve the cubes on the local cores, then join their results\n"
-    "  --emit DIR  with --split: write the cubes to the new folder DIR as\n"
-    "              problems of their own, with a manifest, and solve nothing\n"
-    "  --join DIR  (no root) join the results of the cubes in DIR, each made\n"
-    "              by pqe-solve --stamp; H goes to DIR.res.cnf by default\n"
-    "  --stamp     start the result with comments naming the problem and\n"
-    "              whether H is complete (what --join checks)\n"
-    "  -v          progress on standard error\n"
-    "  -h, --help  this text\n"
-    "  --version   the version\n"
-    "With -o -, the report goes to standard error.\n"
-    "Exit status: 0 finished, 1 not finished (the time limit was reached or\n"
-    "  every strategy failed), 2 --verify rejected H (nothing is written),\n"
-    "  3 bad input, a bad command line or a result that cannot be written;\n"
-    "  ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT: by that signal.\n";
+// "bp, bdd, kemvo, lunsk" (all) or "bp,bdd,kemvo" (the default portfolio).
+std::string strategy_names(bool only_default) {
+  std::string text;
+  for (const pqe::StrategyInfo &s : pqe::list_strategies())
+    if (s.in_default || !only_default) text += (text.empty() ? "" : only_default ? "," : ", ") + s.name;
+  return text;
+}
 
-// A year is more than any run needs.
-const double kMaxSeconds = 365.0 * 24 * 3600;
-const long kMaxJobs = 1024;
-// The diagram package counts its nodes in an int.
-const long long kMaxNodes = 1LL << 30;
+std::string usage() {
+  return "usage: pqe-solve root [options]\n"
+         "       pqe-solve FILE.qdimacs|- [options]\n"
+         "       pqe-solve --join DIR [options]\n"
+         "Solves the partial quantifier elimination problem of root.cnf (the\n"
+         "formula F), root.txt (the free variables Y; all others are quantified)\n"
+         "and root.clauses (0-based indices of the target clauses G in F): writes\n"
+         "a formula H over Y such that H and Exists X [F without G] together are\n"
+         "equivalent to Exists X [F]. The problem is simplified, then strategies\n"
+         "race in child processes; the first to finish gives H.\n"
+         "The root may be given as root.cnf. A QDIMACS file (a name ending in\n"
+         ".qdimacs, or an existing file with no root.cnf beside it) or - for\n"
+         "standard input is one problem: its e variables are X, all others are\n"
+         "free, and every clause is a target unless --targets names them.\n"
+         "  -o FILE     write H to FILE, - for standard output (default root.res.cnf,\n"
+         "              FILE.res.cnf without .qdimacs, standard output for -)\n"
+         "  --targets FILE  0-based indices of the target clauses, in place of\n"
+         "              root.clauses\n"
+         "  -t SECONDS  wall-clock limit, as --set time=SECONDS (default none); when\n"
+         "              it is reached, the clauses found so far are written, each\n"
+         "              implied by F\n"
+         "  -j N        strategies running at once, as --set jobs=N (default the\n"
+         "              number of cores); with fewer than the strategies, they take turns\n"
+         "  -s LIST     strategies, comma-separated: " +
+         strategy_names(false) +
+         "\n"
+         "              (default " +
+         strategy_names(true) +
+         ")\n"
+         "  --set NAME=VALUE  a setting by name (--list-settings shows them)\n"
+         "  --bdd-nodes N  as --set bdd.nodes=N\n"
+         "  --list-settings  the settings, their ranges and defaults\n"
+         "  --verify    check H before writing it and print the verdict\n"
+         "  --split N   split the problem on up to N free variables (1 to 16) and\n"
+         "              solve the cubes on the local cores, then join their results\n"
+         "  --emit DIR  with --split: write the cubes to the new folder DIR as\n"
+         "              problems of their own, with a manifest, and solve nothing\n"
+         "  --join DIR  (no root) join the results of the cubes in DIR, each made\n"
+         "              by pqe-solve --stamp; H goes to DIR.res.cnf by default\n"
+         "  --stamp     start the result with comments naming the problem and\n"
+         "              whether H is complete (what --join checks)\n"
+         "  -v          progress on standard error\n"
+         "  -h, --help  this text\n"
+         "  --version   the version\n"
+         "With -o -, the report goes to standard error.\n"
+         "Exit status: 0 finished, 1 not finished (the time limit was reached or\n"
+         "  every strategy failed), 2 --verify rejected H (nothing is written),\n"
+         "  3 bad input, a bad command line or a result that cannot be written;\n"
+         "  ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT: by that signal.\n";
+}
+
+std::string settings_text() {
+  std::string text;
+  for (const pqe::SettingInfo &s : pqe::list_settings())
+    text += s.name + "=VALUE  " + s.help + "\n    " + s.range + " (default " + s.default_value + ")\n";
+  return text;
+}
+
 // 2^16 cubes at most: more would cost more in lookahead and files than
 // any number of cores gains.
 const long kMaxSplit = 16;
-
-[[noreturn]] void bad_command_line(const std::string &message) {
-  fprintf(stderr, "pqe-solve: %s\n\n%s", message.c_str(), kUsage);
-  exit(3);
-}
 
 bool all_digits(const std::string &s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Seconds as digits with an optional fraction, "60" or "0.5".
-double parse_seconds(const std::string &text) {
-  const size_t dot = text.find('.');
-  const bool ok = all_digits(text.substr(0, dot)) && (dot == std::string::npos || all_digits(text.substr(dot + 1)));
-  const double seconds = ok ? strtod(text.c_str(), nullptr) : 0;
-  if (!ok || seconds <= 0 || seconds > kMaxSeconds)
-    bad_command_line("bad time limit '" + text + "': expected seconds above 0, at most " +
-                     std::to_string(static_cast<long>(kMaxSeconds)) + ", such as 60 or 0.5");
-  return seconds;
+[[noreturn]] void bad_command_line(const std::string &message) {
+  fprintf(stderr, "pqe-solve: %s\n\n%s", message.c_str(), usage().c_str());
+  exit(3);
 }
 
-int parse_jobs(const std::string &text) {
-  const long jobs = all_digits(text) && text.size() < 6 ? strtol(text.c_str(), nullptr, 10) : 0;
-  if (jobs < 1 || jobs > kMaxJobs)
-    bad_command_line("bad number of jobs '" + text + "': expected 1 to " + std::to_string(kMaxJobs));
-  return static_cast<int>(jobs);
+// A setting for the solve or, when it is the check's, for --verify; the
+// library checks it.
+void set(SolveOptions &o, const std::string &name, const std::string &value) {
+  for (const pqe::SettingInfo &s : pqe::list_settings())
+    if (s.name == name && s.of_verify) return o.check.set(name, value);
+  o.solve.set(name, value);
 }
 
-int64_t parse_nodes(const std::string &text) {
-  const long long nodes = all_digits(text) && text.size() < 12 ? strtoll(text.c_str(), nullptr, 10) : 0;
-  if (nodes < 1 || nodes > kMaxNodes)
-    bad_command_line("bad node budget '" + text + "': expected 1 to " + std::to_string(kMaxNodes));
-  return nodes;
+void set_pair(SolveOptions &o, const std::string &pair) {
+  const size_t eq = pair.find('=');
+  if (eq == std::string::npos) bad_command_line("--set needs NAME=VALUE, not '" + pair + "'");
+  set(o, pair.substr(0, eq), pair.substr(eq + 1));
 }
 
 int parse_split(const std::string &text) {
@@ -118,42 +124,91 @@ void check_split_options(const SolveOptions &o) {
   if (!o.targets.empty()) bad_command_line("--join takes the targets from the split's folder, not --targets");
 }
 
-std::vector<pqe::Strategy> parse_strategies(const std::string &list) {
-  std::vector<pqe::Strategy> kinds;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = list.find(',', start);
-    const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    pqe::Strategy k;
-    if (!pqe::strategy_of_name(name, k))
-      bad_command_line("unknown strategy '" + name + "' in '" + list + "': expected bp, bdd, kemvo or lunsk");
-    if (std::find(kinds.begin(), kinds.end(), k) != kinds.end())
-      bad_command_line("strategy " + name + " given twice in '" + list + "'");
-    kinds.push_back(k);
-    if (comma == std::string::npos) return kinds;
-    start = comma + 1;
-  }
-}
-
-[[noreturn]] void print_and_exit(const char *text) {
-  fputs(text, stdout);
+[[noreturn]] void print_and_exit(const std::string &text) {
+  fputs(text.c_str(), stdout);
   exit(0);
 }
 
 // Codes above any character, so that an error on a long option is told
 // apart from one on a short option.
-enum LongOnly { kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt, kSplitOpt, kEmitOpt, kJoinOpt, kStampOpt };
+enum LongOnly {
+  kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt, kSetOpt, kListSettingsOpt,
+  kSplitOpt, kEmitOpt, kJoinOpt, kStampOpt
+};
 
 const struct option kLongOptions[] = {{"bdd-nodes", required_argument, nullptr, kBddNodesOpt},
                                       {"emit", required_argument, nullptr, kEmitOpt},
                                       {"help", no_argument, nullptr, kHelpOpt},
                                       {"join", required_argument, nullptr, kJoinOpt},
+                                      {"list-settings", no_argument, nullptr, kListSettingsOpt},
+                                      {"set", required_argument, nullptr, kSetOpt},
                                       {"split", required_argument, nullptr, kSplitOpt},
                                       {"stamp", no_argument, nullptr, kStampOpt},
                                       {"targets", required_argument, nullptr, kTargetsOpt},
                                       {"verify", no_argument, nullptr, kVerifyOpt},
                                       {"version", no_argument, nullptr, kVersionOpt},
                                       {nullptr, 0, nullptr, 0}};
+
+// One option; throws InputError for a value the library refuses.
+void take_option(SolveOptions &o, int c, char **argv) {
+  switch (c) {
+    case 'o':
+      if (*optarg == '\0') bad_command_line("empty name given to -o");
+      o.out = optarg;
+      break;
+    case 't':
+      set(o, "time", optarg);
+      break;
+    case 'j':
+      set(o, "jobs", optarg);
+      break;
+    case 's':
+      o.solve.strategies = pqe::parse_strategies(optarg);
+      break;
+    case 'v':
+      o.verbose = true;
+      break;
+    case kTargetsOpt:
+      if (*optarg == '\0') bad_command_line("empty name given to --targets");
+      o.targets = optarg;
+      break;
+    case kBddNodesOpt:
+      set(o, "bdd.nodes", optarg);
+      break;
+    case kSetOpt:
+      set_pair(o, optarg);
+      break;
+    case kVerifyOpt:
+      o.verify = true;
+      break;
+    case kSplitOpt:
+      o.split = parse_split(optarg);
+      break;
+    case kEmitOpt:
+      o.emit = folder_name("--emit", optarg);
+      break;
+    case kJoinOpt:
+      o.join = folder_name("--join", optarg);
+      break;
+    case kStampOpt:
+      o.stamp = true;
+      break;
+    case 'h':
+    case kHelpOpt:
+      print_and_exit(usage());
+    case kListSettingsOpt:
+      print_and_exit(settings_text());
+    case kVersionOpt:
+      print_and_exit("pqe-solve " + std::string(pqe::version()) + "\n");
+    case ':':
+      bad_command_line(optopt > 0 && optopt < 256 ? std::string("option -") + static_cast<char>(optopt) + " needs an argument"
+                                                  : std::string("option ") + argv[optind - 1] + " needs an argument");
+    default:
+      // optopt names a short option; a long one is the argument itself.
+      bad_command_line(optopt > 0 && optopt < 256 ? std::string("unknown option -") + static_cast<char>(optopt)
+                                                  : std::string("unknown option ") + argv[optind - 1]);
+  }
+}
 
 }  // namespace
 
@@ -162,57 +217,10 @@ SolveOptions parse_options(int argc, char **argv) {
   opterr = 0;  // the messages below name the option and show the usage
   int c;
   while ((c = getopt_long(argc, argv, ":o:t:j:s:vh", kLongOptions, nullptr)) != -1) {
-    switch (c) {
-      case 'o':
-        if (*optarg == '\0') bad_command_line("empty name given to -o");
-        o.out = optarg;
-        break;
-      case 't':
-        o.time_limit = parse_seconds(optarg);
-        break;
-      case 'j':
-        o.jobs = parse_jobs(optarg);
-        break;
-      case 's':
-        o.strategies = parse_strategies(optarg);
-        break;
-      case 'v':
-        o.verbose = true;
-        break;
-      case kTargetsOpt:
-        if (*optarg == '\0') bad_command_line("empty name given to --targets");
-        o.targets = optarg;
-        break;
-      case kBddNodesOpt:
-        o.bdd_nodes = parse_nodes(optarg);
-        break;
-      case kVerifyOpt:
-        o.verify = true;
-        break;
-      case kSplitOpt:
-        o.split = parse_split(optarg);
-        break;
-      case kEmitOpt:
-        o.emit = folder_name("--emit", optarg);
-        break;
-      case kJoinOpt:
-        o.join = folder_name("--join", optarg);
-        break;
-      case kStampOpt:
-        o.stamp = true;
-        break;
-      case 'h':
-      case kHelpOpt:
-        print_and_exit(kUsage);
-      case kVersionOpt:
-        print_and_exit(("pqe-solve " + std::string(pqe::version()) + "\n").c_str());
-      case ':':
-        bad_command_line(optopt > 0 && optopt < 256 ? std::string("option -") + static_cast<char>(optopt) + " needs an argument"
-                                                    : std::string("option ") + argv[optind - 1] + " needs an argument");
-      default:
-        // optopt names a short option; a long one is the argument itself.
-        bad_command_line(optopt > 0 && optopt < 256 ? std::string("unknown option -") + static_cast<char>(optopt)
-                                     : std::string("unknown option ") + argv[optind - 1]);
+    try {
+      take_option(o, c, argv);
+    } catch (const pqe::InputError &e) {
+      bad_command_line(e.what());
     }
   }
   check_split_options(o);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formula/problem.h"
-#include "pqe_solve/simplify.h"
+#include "solver/simplify.h"
 
 struct SplitSettings {
   int depth = 1;  // the deepest cube has this many literals

@@ -69,11 +69,15 @@ long long parse_time_limit(const char *arg) {
   return seconds;
 }
 
+// The library's setting verify.method: its check and its words.
 pqe::VerifyMethod parse_method(const char *arg) {
-  if (strcmp(arg, "auto") == 0) return pqe::VerifyMethod::AUTO;
-  if (strcmp(arg, "diagrams") == 0) return pqe::VerifyMethod::DIAGRAMS;
-  if (strcmp(arg, "sat") == 0) return pqe::VerifyMethod::SAT;
-  bad_command_line(std::string("bad method '") + arg + "': expected auto, diagrams or sat");
+  pqe::VerifyOptions vo;
+  try {
+    vo.set("verify.method", arg);
+  } catch (const pqe::InputError &e) {
+    bad_command_line(e.what());
+  }
+  return vo.method;
 }
 
 VerifyArgs parse_args(int argc, char **argv) {

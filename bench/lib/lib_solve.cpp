@@ -1,9 +1,8 @@
 // pqe-lib-solve: one problem solved in-process through the shared library,
 // for the benchmark to set beside pqe-solve. Usage:
-//   pqe-lib-solve root [-t seconds] [-j jobs] [-s bp,kemvo,lunsk]
+//   pqe-lib-solve root [-t seconds] [-j jobs] [-s bp,kemvo,lunsk] [--set NAME=VALUE]
 // Writes H to root.res.cnf; exit status 0 finished, 1 not finished, 3 bad
 // input or command line.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,20 +12,6 @@
 #include <pqe/pqe.hpp>
 
 namespace {
-
-std::vector<pqe::Strategy> strategies_of(const std::string &list) {
-  std::vector<pqe::Strategy> out;
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t comma = std::min(list.find(',', start), list.size());
-    const std::string name = list.substr(start, comma - start);
-    pqe::Strategy s;
-    if (!pqe::strategy_of_name(name, s)) throw pqe::InputError("unknown strategy '" + name + "'");
-    out.push_back(s);
-    start = comma + 1;
-  }
-  return out;
-}
 
 bool write_result(const std::string &path, const pqe::Problem &p, const std::vector<pqe::Clause> &H) {
   std::ofstream out(path);
@@ -42,7 +27,7 @@ bool write_result(const std::string &path, const pqe::Problem &p, const std::vec
 
 int main(int argc, char **argv) {
   if (argc < 2 || argc % 2 != 0) {
-    fprintf(stderr, "usage: pqe-lib-solve root [-t seconds] [-j jobs] [-s list]\n");
+    fprintf(stderr, "usage: pqe-lib-solve root [-t seconds] [-j jobs] [-s list] [--set NAME=VALUE]\n");
     return 3;
   }
   try {
@@ -50,11 +35,13 @@ int main(int argc, char **argv) {
     for (int i = 2; i + 1 < argc; i += 2) {
       const std::string opt = argv[i], val = argv[i + 1];
       if (opt == "-t")
-        o.time_limit = std::stod(val);
+        o.set("time", val);
       else if (opt == "-j")
-        o.jobs = std::stoi(val);
+        o.set("jobs", val);
       else if (opt == "-s")
-        o.strategies = strategies_of(val);
+        o.strategies = pqe::parse_strategies(val);
+      else if (opt == "--set" && val.find('=') != std::string::npos)
+        o.set(val.substr(0, val.find('=')), val.substr(val.find('=') + 1));
       else
         throw pqe::InputError("unknown option " + opt);
     }

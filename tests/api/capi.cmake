@@ -40,3 +40,15 @@ if(NOT PQE_SANITIZE)
   set_tests_properties(python.pqe PROPERTIES TIMEOUT 900 ENVIRONMENT
     "PYTHONPATH=${CMAKE_BINARY_DIR}/python;PYTHONDONTWRITEBYTECODE=1;PQE_API_CASES=$<TARGET_FILE:api_cases>")
 endif()
+
+# Driven by the library's lists of strategies and settings: each door
+# (command line, C, C++) against them, and the usage text and man page.
+add_executable(table_tests ${CMAKE_CURRENT_LIST_DIR}/test_tables.cpp)
+target_link_libraries(table_tests test_support pqe_shared GTest::gtest GTest::gtest_main)
+target_compile_definitions(table_tests PRIVATE
+  PQE_SOLVE_BIN="$<TARGET_FILE:pqe_solve>"
+  EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
+  BENCH_DIR="${CMAKE_SOURCE_DIR}/bench/instances"
+  SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(table_tests pqe_solve ${PQE_API_HELPERS})
+gtest_discover_tests(table_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

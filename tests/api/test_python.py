@@ -105,6 +105,54 @@ def test_strategies_and_jobs_are_taken(strategies):
     assert_correct(case, result.clauses)
 
 
+def unsettled_case():
+    """A case the simplification leaves to the strategies."""
+    first = pqe.STRATEGIES[0]
+    return next(c for c in CASES if solve_case(c, timeout=60, strategies=[first]).stats.winner == first)
+
+
+def test_every_strategy_of_the_library_round_trips():
+    case = unsettled_case()
+    assert set(pqe.DEFAULT_STRATEGIES) <= set(pqe.STRATEGIES)
+    for name in pqe.STRATEGIES:
+        result = solve_case(case, timeout=60, strategies=[name])
+        assert (result.status, result.stats.winner) == ("finished", name), result.reason
+        assert_correct(case, result.clauses)
+
+
+def test_settings_reach_their_strategy_and_the_check():
+    clauses, free, targets = read_root(Path(__file__).resolve().parents[2] / "bench/instances/equiv/mul4")
+    tight = pqe.solve(clauses, free, targets, timeout=60, strategies=["bdd"], settings={"bdd.nodes": 1024})
+    assert tight.status == "failed" and "past its budget" in tight.reason, tight.reason
+    ample = pqe.solve(clauses, free, targets, timeout=60, strategies=["bdd"], settings={"bdd.nodes": 10**6})
+    assert (ample.status, ample.stats.winner) == ("finished", "bdd"), ample.reason
+    case = small_case()
+    solved = solve_case(case, timeout=60).clauses
+    for method in ("sat", "diagrams"):
+        verdict = pqe.verify(case["clauses"], case["free"], case["targets"], solved, settings={"verify.method": method})
+        assert verdict.verdict == "VERIFIED", verdict.reason
+
+
+# The command line, C and C++ refuse these with the same words
+# (tests/api/test_tables.cpp).
+BAD_SETTINGS = [
+    ({"bdd.nodes": 1023}, "bad value '1023' for bdd.nodes: expected a whole number from 1024 to 1073741824"),
+    ({"jobs": 1025}, "bad value '1025' for jobs: expected a whole number from 0 to 1024"),
+    ({"time": -1}, "bad value '-1' for time: expected seconds from 0 to 31536000, such as 60 or 0.5"),
+    ({"verify.method": "fast"}, "bad value 'fast' for verify.method: expected auto, diagrams or sat"),
+    ({"bdd.node": 5000}, "unknown setting 'bdd.node': expected time, jobs, verify.method or bdd.nodes"),
+    (["bdd.nodes"], "settings: ['bdd.nodes'] is not a mapping of names to values"),
+]
+
+
+@pytest.mark.parametrize("settings,message", BAD_SETTINGS, ids=[str(s) for s, _ in BAD_SETTINGS])
+def test_bad_settings_are_refused_with_the_libraries_words(settings, message):
+    case = small_case()
+    with pytest.raises(pqe.InputError) as raised:
+        solve_case(case, timeout=60, settings=settings)
+    assert str(raised.value) == message
+
+
 # (what to change in the call, a part of the message)
 BAD_CALLS = [
     ({"clauses": [[1, 0, 2]]}, "literal 0"),
@@ -119,12 +167,12 @@ BAD_CALLS = [
     ({"targets": 0}, "not a list of clause indices"),
     ({"targets": [10**6]}, "out of range"),
     ({"targets": [-1]}, "out of range"),
-    ({"timeout": -1}, "time limit"),
-    ({"timeout": float("nan")}, "time limit"),
+    ({"timeout": -1}, "bad value '-1' for time"),
+    ({"timeout": float("nan")}, "for time"),
     ({"timeout": "soon"}, "not a number"),
     ({"timeout": 0}, "more than 0 seconds, or None"),
     ({"on_clause": 5}, "not callable"),
-    ({"jobs": -1}, "negative"),
+    ({"jobs": -1}, "bad value '-1' for jobs"),
     ({"strategies": ["bp", "fast"]}, "'fast'"),
     ({"strategies": ["bp", "bp"]}, "strategy bp given twice"),
     ({"strategies": 5}, "not a list of strategy names"),

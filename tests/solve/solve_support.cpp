@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "pqe_solve/simplify.h"
+#include "solver/simplify.h"
 #include "tests/random_problems.h"
 
 namespace solve_test {

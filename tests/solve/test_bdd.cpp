@@ -8,8 +8,8 @@
 #include <string>
 
 #include "formula/problem.h"
-#include "pqe_solve/bdd.h"
-#include "pqe_solve/simplify.h"
+#include "solver/bdd.h"
+#include "solver/simplify.h"
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
 #include "tests/solve/solve_runs.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "formula/dimacs.h"
-#include "pqe_solve/bp.h"
-#include "pqe_solve/simplify.h"
+#include "solver/bp.h"
+#include "solver/simplify.h"
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
 #include "tests/solve/solve_support.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "pqe_solve/simplify.h"
+#include "solver/simplify.h"
 #include "tests/pqe_check.h"
 #include "tests/random_problems.h"
 #include "tests/solve/solve_support.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/random_problems.h"
-#include "verify/projection.h"
+#include "verifier/projection.h"
 
 namespace {
 

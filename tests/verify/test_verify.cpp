@@ -20,8 +20,8 @@
 #include "tests/pqe_problem.h"
 #include "tests/random_problems.h"
 #include "tests/test_support.h"
-#include "verify/diagram_check.h"
-#include "verify/verifier.h"
+#include "verifier/diagram_check.h"
+#include "verifier/verifier.h"
 
 namespace fs = std::filesystem;
 using pqe_check::Cnf;
@@ -501,6 +501,11 @@ TEST_F(PqeVerifyCli, MethodChoosesWhatDecides) {
     EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_NE(r.output.find("pqe-verify: "), std::string::npos) << r.output;
   }
+  // The library's words for the setting verify.method, as every door gives them.
+  const ProgramRun r = verify({"f", "h.cnf", "--method", "bdd"});
+  EXPECT_NE(r.output.find("pqe-verify: bad value 'bdd' for verify.method: expected auto, diagrams or sat"),
+            std::string::npos)
+      << r.output;
 }
 
 TEST_F(PqeVerifyCli, BadInputEndsWithStatus3AndAMessage) {

@@ -67,8 +67,17 @@ PQE_API int pqe_target_all(pqe_solver *s);
 
 /* Options of the next pqe_solve. */
 PQE_API int pqe_set_jobs(pqe_solver *s, int jobs);               /* 0: the cores */
-PQE_API int pqe_set_strategies(pqe_solver *s, const char *list); /* "bp,kemvo,lunsk,bdd"; NULL: the default */
+PQE_API int pqe_set_strategies(pqe_solver *s, const char *list); /* "bp,kemvo"; NULL: the default */
 PQE_API int pqe_set_helper_dir(pqe_solver *s, const char *dir);  /* NULL: beside the library */
+/* A setting by name, for the next pqe_solve or pqe_verify: "bdd.nodes",
+ * "5000"; "jobs", "2"; "verify.method", "sat" (every door takes the same
+ * names and values). An unknown name or a bad value is PQE_BAD_INPUT, and
+ * pqe_error() gives the message every door gives. */
+PQE_API int pqe_set(pqe_solver *s, const char *name, const char *value);
+/* Every strategy, and the default portfolio, as comma-separated names:
+ * "bp,bdd,kemvo,lunsk". */
+PQE_API const char *pqe_strategies(void);
+PQE_API const char *pqe_default_strategies(void);
 /* Called often during pqe_solve and pqe_verify, maybe from another thread;
  * a nonzero return stops it. NULL: never stopped. */
 PQE_API void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -89,10 +90,32 @@ class PQE_API Problem {
 
 enum class Strategy { BP, KEMVO, LUNSK, BDD };
 
-// "bp", "kemvo", "lunsk", "bdd".
+// Every strategy, in the order of the lists shown to users.
+struct StrategyInfo {
+  Strategy id;
+  std::string name;  // "bp"
+  std::string help;  // one line
+  bool in_default;   // in the default portfolio
+};
+PQE_API std::vector<StrategyInfo> list_strategies();
+
 PQE_API const char *strategy_name(Strategy s);
 // The strategy of that name; false when there is none.
 PQE_API bool strategy_of_name(const std::string &name, Strategy &s);
+// "bp,kemvo": each name once, in the order given. Throws InputError naming
+// the unknown or repeated one (the words every door uses).
+PQE_API std::vector<Strategy> parse_strategies(const std::string &list);
+
+// Every setting the doors take by name: the run's ("time", "jobs",
+// "verify.method") and the strategies' own ("bdd.nodes").
+struct SettingInfo {
+  std::string name;
+  std::string help;
+  std::string default_value;
+  std::string range;  // "1024 to 1073741824", "auto, diagrams or sat"
+  bool of_verify;     // set on VerifyOptions, not on Options
+};
+PQE_API std::vector<SettingInfo> list_settings();
 
 enum class Status {
   FINISHED,  // H is complete
@@ -106,9 +129,10 @@ PQE_API const char *status_name(Status s);  // "finished", "limit", "stopped", "
 struct Options {
   double time_limit = 0;                // wall-clock seconds; 0: none
   int jobs = 0;                         // strategies at once; 0: the cores
-  // Empty: bp, bdd, kemvo, bp keeping a slot of its own when jobs >= 2; else
-  // they take equal turns in the order given. A repeat is refused
-  // (InputError), as by the other interfaces.
+  // Empty: the default portfolio (list_strategies() marks it), its first
+  // keeping a slot of its own when jobs >= 2; else they take equal turns in
+  // the order given. A repeat is refused (InputError), as by the other
+  // interfaces.
   std::vector<Strategy> strategies;
   // Polled often (every few milliseconds); true stops the solve.
   std::function<bool()> terminate;
@@ -120,11 +144,17 @@ struct Options {
   // Each helper process as it starts (started true) and once it is reaped:
   // for callers that manage processes (job control).
   std::function<void(int pid, bool started)> on_process;
-  // Where kemvo, lunsk+, pqe-bp-worker and pqe-bdd-worker are; "": beside
+  // Where the strategies' helper programs are (kemvo, lunsk+ and the workers); "": beside
   // the library.
   std::string helper_dir;
-  // Strategy bdd gives up once its diagrams need more nodes; 0: its default.
-  int64_t bdd_nodes = 0;
+  // The strategies' settings set so far, by name; solve() checks them.
+  std::map<std::string, std::string> strategy_settings;
+
+  // A setting by name (list_settings() has them), checked at once:
+  // set("bdd.nodes", "5000"), set("time", "60"). Throws InputError for an
+  // unknown name or a bad value, with the message every door gives.
+  PQE_API void set(const std::string &name, const std::string &value);
+  PQE_API std::string get(const std::string &name) const;
 };
 
 struct SimplifyFigures {
@@ -178,6 +208,10 @@ struct VerifyOptions {
   std::function<bool()> terminate;
   std::function<void(const std::string &)> log;  // one line per passed stage
   VerifyMethod method = VerifyMethod::AUTO;
+
+  // The check's settings by name ("verify.method"), as Options::set.
+  PQE_API void set(const std::string &name, const std::string &value);
+  PQE_API std::string get(const std::string &name) const;
 };
 
 struct Verification {

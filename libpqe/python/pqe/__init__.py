@@ -38,12 +38,12 @@ import operator
 import os
 import threading
 from dataclasses import dataclass, field
-from typing import Callable, Dict, Iterable, List, Optional, Sequence, Union
+from typing import Callable, Dict, Iterable, List, Mapping, Optional, Sequence, Union
 
 __version__ = "1.0.0"
 
 __all__ = ["Solver", "solve", "verify", "InputError", "Status", "Verdict", "Result", "Stats", "Verification",
-           "signature", "__version__"]
+           "signature", "STRATEGIES", "DEFAULT_STRATEGIES", "__version__"]
 
 _OK = 0
 _BAD_INPUT = 4
@@ -168,6 +168,9 @@ def _load():
         "pqe_set_jobs": ([handle, ctypes.c_int], ctypes.c_int),
         "pqe_set_strategies": ([handle, text], ctypes.c_int),
         "pqe_set_helper_dir": ([handle, text], ctypes.c_int),
+        "pqe_set": ([handle, text, text], ctypes.c_int),
+        "pqe_strategies": ([], ctypes.c_char_p),
+        "pqe_default_strategies": ([], ctypes.c_char_p),
         "pqe_set_terminate": ([handle, ctypes.c_void_p, _TERMINATE], None),
         "pqe_set_clause_callback": ([handle, ctypes.c_void_p, _ON_CLAUSE], None),
         "pqe_solve": ([handle, ctypes.c_double], ctypes.c_int),
@@ -192,6 +195,10 @@ def _load():
 
 
 _lib = _load()
+
+# Every strategy, and the default portfolio, by name: the library's lists.
+STRATEGIES = tuple(_lib.pqe_strategies().decode().split(","))
+DEFAULT_STRATEGIES = tuple(_lib.pqe_default_strategies().decode().split(","))
 
 
 def signature() -> str:
@@ -278,16 +285,18 @@ class Solver:
     jobs: strategies at once (None: the cores); strategies: a list among
     "bp", "bdd", "kemvo", "lunsk", or a comma-separated string (None: the
     default portfolio); helper_dir: the folder of the helper programs
-    (None: beside the library)."""
+    (None: beside the library); settings: a mapping of names to values, as
+    the command line's --set NAME=VALUE (see set())."""
 
     def __init__(self, jobs: Optional[int] = None, strategies: Union[None, str, Iterable[str]] = None,
-                 helper_dir: Optional[str] = None):
+                 helper_dir: Optional[str] = None, settings: Optional[Mapping[str, object]] = None):
         self._s = _lib.pqe_init()
         if not self._s:
             raise MemoryError("pqe: cannot make a solver handle")
         self._stop = threading.Event()
         self._result = None  # type: Optional[Result]
         try:
+            self._configure(settings)
             if jobs is not None:
                 self._check(_lib.pqe_set_jobs(self._s, _c_int(jobs, "jobs")))
             if strategies is not None:
@@ -464,6 +473,21 @@ class Solver:
         names = strategies if isinstance(strategies, str) else _strategies_text(strategies)
         self._check(_lib.pqe_set_strategies(self._s, names.encode()))
 
+    def set(self, name: str, value: object) -> None:
+        """One setting by name, as the command line's --set NAME=VALUE
+        (pqe-solve --list-settings shows them); the library checks it."""
+        self._check(_lib.pqe_set(self._s, str(name).encode(), str(value).encode()))
+
+    def _configure(self, settings):
+        if settings is None:
+            return
+        try:
+            items = list(settings.items())
+        except AttributeError:
+            raise InputError("settings: %r is not a mapping of names to values" % (settings,)) from None
+        for name, value in items:
+            self.set(str(name), value)
+
     def _run(self, call):
         """call() in a worker thread, stopped through the terminate callback
         by interrupt() or when Ctrl-C reaches the waiting thread; the handle
@@ -543,27 +567,32 @@ def _load_problem(solver, clauses, free, targets):
 def solve(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optional[Iterable[int]] = None,
           timeout: Optional[float] = None, jobs: Optional[int] = None,
           on_clause: Optional[Callable[[List[int]], None]] = None,
-          strategies: Union[None, str, Iterable[str]] = None) -> Result:
+          strategies: Union[None, str, Iterable[str]] = None,
+          settings: Optional[Mapping[str, object]] = None) -> Result:
     """Computes H for F = clauses, the free variables and the target
     clause indices (None: every clause, full elimination): a Solver made,
     loaded, solved and closed in one call.
 
     timeout: wall-clock seconds, more than 0 (None: no limit); jobs:
     strategies at once (None: the cores); strategies: among "bp", "bdd",
-    "kemvo", "lunsk" (None: the default portfolio, bp, bdd and kemvo).
+    "kemvo", "lunsk" (None: the default portfolio, DEFAULT_STRATEGIES);
+    settings: by name, the command line's --set NAME=VALUE
+    ({"bdd.nodes": 5000}; pqe-solve --list-settings shows them).
     on_clause(clause) is called with each clause of H as soon as it is
     found; an exception it raises stops the solve and is raised again here.
     Raises InputError on bad input."""
-    with Solver(jobs=jobs, strategies=strategies) as solver:
+    with Solver(jobs=jobs, strategies=strategies, settings=settings) as solver:
         _load_problem(solver, clauses, free, targets)
         return solver.solve(timeout=timeout, on_clause=on_clause)
 
 
 def verify(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Optional[Iterable[int]],
-           h: Iterable[Sequence[int]], timeout: Optional[float] = None) -> Verification:
+           h: Iterable[Sequence[int]], timeout: Optional[float] = None,
+           settings: Optional[Mapping[str, object]] = None) -> Verification:
     """Decides whether h is a correct H for the problem (targets None: every
     clause a target). timeout: seconds of the checks, more than 0 (None: no
-    limit). Raises InputError on bad input."""
-    with Solver() as solver:
+    limit); settings: by name, as for solve ({"verify.method": "sat"}).
+    Raises InputError on bad input."""
+    with Solver(settings=settings) as solver:
         _load_problem(solver, clauses, free, targets)
         return solver.verify(h, timeout=timeout)

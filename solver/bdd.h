@@ -9,7 +9,7 @@
 
 #include "bdd/session.h"
 #include "formula/problem.h"
-#include "pqe_solve/bp.h"
+#include "solver/bp.h"
 
 struct BddOptions {
   DiagramLimits limits;

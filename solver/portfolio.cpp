@@ -1,4 +1,4 @@
-#include "pqe_solve/portfolio.h"
+#include "solver/portfolio.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "pqe_solve/strategies.h"
+#include "solver/strategies.h"
 
 namespace {
 
@@ -72,15 +72,16 @@ class Race {
     setup_.free = free_mask(prob);
     setup_.names = o.names;
     setup_.locate = o.locate;
-    setup_.bdd_nodes = o.bdd_nodes;
-    setup_.log_bp = static_cast<bool>(o.log);
-    // A thread cannot be stopped alone: bp runs in one only when it never
-    // has to wait its turn.
+    setup_.settings = o.settings;
+    setup_.log = static_cast<bool>(o.log);
+    // A thread cannot be stopped alone: a strategy runs in one only when it
+    // never has to wait its turn.
     const bool no_turns = o.strategies.size() <= o.jobs;
-    for (pqe::Strategy k : o.strategies) {
+    for (const pqe_core::StrategyRow *row : o.strategies) {
       children_.emplace_back();
-      children_.back().kind = k;
-      children_.back().in_thread = k == pqe::Strategy::BP && (no_turns || kept(children_.size() - 1));
+      children_.back().row = row;
+      children_.back().in_thread = row->where == pqe_core::Where::THREAD_OR_HELPER &&
+                                   (no_turns || kept(children_.size() - 1));
     }
     turn_.resize(children_.size());
   }
@@ -98,7 +99,7 @@ class Race {
     tear_down();
     for (const Child &c : children_)
       if (c.state == ChildState::FAILED)
-        r.failures.push_back({pqe::strategy_name(c.kind), c.failure});
+        r.failures.push_back({c.row->name, c.failure});
     return r;
   }
 
@@ -129,11 +130,11 @@ class Race {
     }
   }
 
-  // Takes in c's news and passes on its clauses (bp) and lines.
+  // Takes in c's news and passes on its streamed clauses and its lines.
   void update(Child &c) {
     const pid_t pid = c.pid;
     const ChildEvent e = update_child(c, setup_);
-    if (c.kind == pqe::Strategy::BP) deliver(c);
+    deliver(c);
     for (const std::string &line : c.lines) log_line(line);
     c.lines.clear();
     if (e == ChildEvent::CONTINUED) say(c, "continued from outside: stopped again");
@@ -143,19 +144,21 @@ class Race {
                                            : "failed: " + c.failure);
   }
 
+  // A sibling's result file is read whole once it has finished: nothing
+  // of it goes out before it has won.
   void deliver(Child &c) {
-    for (; delivered_ < c.clauses.size(); ++delivered_)
-      if (o_.on_clause) o_.on_clause(c.clauses[delivered_]);
+    if (c.row->returns != pqe_core::Returns::RECORDS) return;
+    for (; c.delivered < c.clauses.size(); ++c.delivered)
+      if (o_.on_clause) o_.on_clause(c.clauses[c.delivered]);
   }
 
-  // bp's clauses have gone out as they came; the others' go now.
+  // The streamed clauses have gone out as they came; a sibling's go now.
   RaceEnd won(Child &c, RaceResult &r) {
-    if (c.kind == pqe::Strategy::BP)
-      deliver(c);
-    else
+    deliver(c);
+    if (c.row->returns == pqe_core::Returns::RESULT_FILE)
       for (const CUBE &C : c.clauses)
         if (o_.on_clause) o_.on_clause(C);
-    r.winner = pqe::strategy_name(c.kind);
+    r.winner = c.row->name;
     return RaceEnd::FINISHED;
   }
 
@@ -270,7 +273,8 @@ class Race {
       snprintf(cpu, sizeof cpu, "%s, cpu %.1f s", c.state == ChildState::STOPPED ? "waiting its turn" : "running",
                child_cpu_seconds(c));
       std::string line = cpu;
-      if (c.kind == pqe::Strategy::BP) line += ", " + std::to_string(c.clauses.size()) + " clauses so far";
+      if (c.row->returns == pqe_core::Returns::RECORDS)
+        line += ", " + std::to_string(c.clauses.size()) + " clauses so far";
       say(c, line);
     }
   }
@@ -279,7 +283,7 @@ class Race {
     if (!o_.log) return;
     char when[32];
     snprintf(when, sizeof when, "%.2f s: ", seconds_between(start_, Clock::now()));
-    o_.log(when + std::string(pqe::strategy_name(c.kind)) + " " + what);
+    o_.log(when + std::string(c.row->name) + " " + what);
   }
 
   void log_line(const std::string &line) const {
@@ -291,7 +295,6 @@ class Race {
   StrategySetup setup_;
   WorkDir work_dir_;
   std::vector<Child> children_;
-  size_t delivered_ = 0;  // bp's clauses passed on so far
   size_t cursor_ = 0;  // into the children that take turns
   double slice_ = kFirstSlice;  // of the turns that start now
   struct Turn {

@@ -1,4 +1,4 @@
-#include "pqe_solve/strategies.h"
+#include "solver/strategies.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -22,29 +22,31 @@
 #include <thread>
 
 #include "formula/dimacs.h"
-#include "pqe_solve/bp.h"
-#include "pqe_solve/spawn.h"
+#include "solver/spawn.h"
 
-// bp in a thread: clauses and progress lines go to the calling thread
+using pqe_core::Returns;
+
+// A strategy in a thread: clauses and progress lines go to the calling thread
 // through a queue under a mutex, so that the caller's callbacks all run on
 // its own thread; an eventfd wakes the race's poll.
-class BpThread {
+class StrategyThread {
  public:
-  BpThread(const PqeProblem &p, bool log) : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  StrategyThread(const pqe_core::StrategyRow &row, const StrategySetup &s)
+      : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     try {
-      thread_ = std::thread([this, &p, log] { run(p, log); });
+      thread_ = std::thread([this, &row, &s] { run(row, s); });
     } catch (...) {
       if (wake_ >= 0) close(wake_);
       throw;
     }
   }
-  ~BpThread() {
+  ~StrategyThread() {
     stop_ = true;
     thread_.join();
     if (wake_ >= 0) close(wake_);
   }
-  BpThread(const BpThread &) = delete;
-  BpThread &operator=(const BpThread &) = delete;
+  StrategyThread(const StrategyThread &) = delete;
+  StrategyThread &operator=(const StrategyThread &) = delete;
 
   int wake_fd() const { return wake_; }
 
@@ -72,16 +74,20 @@ class BpThread {
   }
 
  private:
-  void run(const PqeProblem &p, bool log) {
-    BpOptions opts;
-    opts.stop = &stop_;
-    if (log) opts.log = [this](const std::string &line) { post([&] { lines_.push_back(line); }); };
+  void run(const pqe_core::StrategyRow &row, const StrategySetup &s) {
+    std::function<void(const std::string &)> log;
+    if (s.log) log = [this](const std::string &line) { post([&] { lines_.push_back(line); }); };
+    const std::function<void(const CUBE &)> sink = [this](const CUBE &C) { post([&] { found_.push_back(C); }); };
+    std::string gave_up;
     try {
-      solve_bp(p, opts, [this](const CUBE &C) { post([&] { found_.push_back(C); }); });
+      gave_up = row.run({*s.prob, s.settings, &stop_, sink, log});
     } catch (const std::bad_alloc &) {
-      post([&] { failure_ = "out of memory"; });
+      gave_up = "out of memory";
     }
-    post([&] { done_ = true; });
+    post([&] {
+      failure_ = gave_up;
+      done_ = true;
+    });
   }
 
   template <class Change>
@@ -112,35 +118,26 @@ Child::Child(Child &&) noexcept = default;
 
 namespace {
 
-const char *helper_program(pqe::Strategy k) {
-  switch (k) {
-    case pqe::Strategy::BP:
-      return "pqe-bp-worker";
-    case pqe::Strategy::KEMVO:
-      return "kemvo";
-    case pqe::Strategy::LUNSK:
-      return "lunsk+";
-    case pqe::Strategy::BDD:
-      return "pqe-bdd-worker";
-  }
-  return "?";
-}
+// The helpers that send records (worker.h); the siblings write a result
+// file.
+bool streams(const Child &c) { return c.row->returns == Returns::RECORDS; }
 
-// The strategies whose helpers send records (worker.h); the siblings write
-// a result file.
-bool streams(pqe::Strategy k) { return k == pqe::Strategy::BP || k == pqe::Strategy::BDD; }
-
+// A streaming helper gets each of its strategy's settings as NAME=VALUE.
 std::vector<std::string> helper_args(const Child &c, const StrategySetup &s, const std::string &program,
                                      const std::string &dir) {
   // A sibling runs in its directory, its root relative, since the
   // siblings take short roots only.
-  if (!streams(c.kind)) return {program, kHelperRoot};
-  if (c.kind == pqe::Strategy::BDD && s.bdd_nodes > 0) return {program, dir, std::to_string(s.bdd_nodes)};
-  return {program, dir};
+  if (!streams(c)) return {program, kHelperRoot};
+  std::vector<std::string> args = {program, dir};
+  for (const pqe_core::StrategySetting &setting : c.row->settings) {
+    const std::string name = std::string(c.row->name) + "." + setting.name;
+    args.push_back(name + "=" + s.settings.at(name));
+  }
+  return args;
 }
 
 std::string child_dir(const StrategySetup &s, const Child &c) {
-  return s.work_dir + "/" + pqe::strategy_name(c.kind);
+  return s.work_dir + "/" + c.row->name;
 }
 
 std::string clause_text(const CUBE &C, const StrategySetup &s) {
@@ -175,11 +172,11 @@ bool start_process(Child &c, const StrategySetup &s) {
     c.failure = "no private directory";
     return false;
   }
-  const std::string program = s.locate(helper_program(c.kind), c.failure);
+  const std::string program = s.locate(c.row->helper, c.failure);
   const std::string dir = child_dir(s, c);
   if (program.empty() || !write_problem_files(*s.prob, dir, c.failure)) return false;
   int fds[2] = {-1, -1};
-  const bool records = streams(c.kind);
+  const bool records = streams(c);
   if (records && pipe2(fds, O_CLOEXEC) != 0) {
     c.failure = "cannot make a pipe: " + error_text(errno);
     return false;
@@ -202,7 +199,7 @@ bool start_process(Child &c, const StrategySetup &s) {
 
 bool start_thread(Child &c, const StrategySetup &s) {
   try {
-    c.thread.reset(new BpThread(*s.prob, s.log_bp));
+    c.thread.reset(new StrategyThread(*c.row, s));
   } catch (const std::system_error &e) {
     c.failure = std::string("cannot start a thread: ") + e.what();
     return false;
@@ -300,8 +297,8 @@ void collect_process(Child &c, int wstatus, const StrategySetup &s) {
   }
   const bool exited_ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
   if (c.failure.empty() && !exited_ok) c.failure = status_text(wstatus);
-  if (c.failure.empty() && streams(c.kind) && !c.records->ended()) c.failure = "ended before its last clause";
-  if (c.failure.empty() && !streams(c.kind)) collect_sibling(c, s);
+  if (c.failure.empty() && streams(c) && !c.records->ended()) c.failure = "ended before its last clause";
+  if (c.failure.empty() && !streams(c)) collect_sibling(c, s);
   c.state = c.failure.empty() ? ChildState::FINISHED : ChildState::FAILED;
 }
 
@@ -372,7 +369,7 @@ ChildEvent update_child(Child &c, const StrategySetup &s) {
 }
 
 bool result_complete(Child &c, const StrategySetup &s) {
-  if (!streams(c.kind) || !is_live(c)) return false;
+  if (!streams(c) || !is_live(c)) return false;
   update_child(c, s);
   if (c.state == ChildState::FINISHED) return true;
   return c.failure.empty() && c.records != nullptr && c.records->ended();

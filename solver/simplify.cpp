@@ -1,4 +1,4 @@
-#include "pqe_solve/simplify.h"
+#include "solver/simplify.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "pqe_solve/bdd.h"
+#include "solver/bdd.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "pqe_solve/records.h"
+#include "solver/records.h"
 
 #include <unistd.h>
 

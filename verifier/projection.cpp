@@ -1,4 +1,4 @@
-#include "verify/projection.h"
+#include "verifier/projection.h"
 
 #include <algorithm>
 #include <cassert>

@@ -15,20 +15,20 @@
 #include <vector>
 
 #include "formula/problem.h"
-#include "pqe/pqe.hpp"
+#include "solver/strategy_row.h"
 
 typedef std::chrono::steady_clock Clock;
 
 struct RaceOptions {
-  std::vector<pqe::Strategy> strategies;  // in turn order, no repeats
+  std::vector<const pqe_core::StrategyRow *> strategies;  // in turn order, no repeats
   size_t jobs = 1;                        // strategies running at once, at least 1
   bool has_deadline = false;
   Clock::time_point deadline;
   std::function<bool()> terminate;  // polled every tick; true ends the race
-  // Every clause of H the race finds, once, on the calling thread: what bp
-  // streams as it goes, and the winner's result when another one wins.
-  // Each is implied by Exists X [F]; a clause found by bp that the winner
-  // does not give is still a valid part of H.
+  // Every clause of H the race finds, once, on the calling thread: what the
+  // streaming strategies send as they go, and the winner's result when a
+  // sibling program wins. Each is implied by Exists X [F]; a clause found
+  // by a strategy that the winner does not give is still a valid part of H.
   std::function<void(const CUBE &)> on_clause;
   std::function<void(const std::string &)> log;
   std::function<void(int pid, bool started)> on_process;
@@ -36,7 +36,7 @@ struct RaceOptions {
   std::function<std::string(const char *program, std::string &why)> locate;
   // Per variable of the problem, its number in messages.
   std::vector<int> names;
-  int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
+  pqe_core::SettingValues settings;  // every setting of every strategy, as text
   // With two slots or more, the first strategy keeps one for good, and the
   // others take turns in the rest.
   bool keep_first = false;

@@ -1,4 +1,4 @@
-#include "verify/wording.h"
+#include "verifier/wording.h"
 
 #include <cstdlib>
 

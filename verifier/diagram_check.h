@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formula/problem.h"
-#include "verify/verifier.h"
+#include "verifier/verifier.h"
 
 struct DiagramCheckLimits {
   int64_t max_nodes = 8000000;

@@ -1,4 +1,4 @@
-#include "verify/diagram_check.h"
+#include "verifier/diagram_check.h"
 
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 
 #include "bdd/project.h"
 #include "bdd/session.h"
-#include "verify/wording.h"
+#include "verifier/wording.h"
 
 namespace {
 

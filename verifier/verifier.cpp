@@ -1,4 +1,4 @@
-#include "verify/verifier.h"
+#include "verifier/verifier.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "pqe_solve/spawn.h"
+#include "solver/spawn.h"
 
 #include <fcntl.h>
 #include <pthread.h>

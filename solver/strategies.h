@@ -1,8 +1,9 @@
-// The strategies of a race. bp runs in a thread of the caller when it never
-// has to wait its turn, else as the helper program pqe-bp-worker; both
-// stream the clauses of H as they find them. kemvo and lunsk run the
-// sibling programs on the problem written to a private directory; their
-// result file is read back once they finish. Processes start by fork and
+// The strategies of a race, each as its row of the strategy table says. A
+// strategy that may run in a thread does so when it never has to wait its
+// turn, else it runs as its helper program; the helpers either stream the
+// clauses of H as they find them, or are sibling programs run on the
+// problem written to a private directory, whose result file is read back
+// once they finish. Processes start by fork and
 // exec with only async-signal-safe calls in between, so any thread of any
 // program may start them.
 #pragma once
@@ -15,8 +16,8 @@
 #include <vector>
 
 #include "formula/problem.h"
-#include "pqe/pqe.hpp"
-#include "pqe_solve/records.h"
+#include "solver/records.h"
+#include "solver/strategy_row.h"
 
 // KILLED: ended by the race, once another strategy won or the race ended.
 enum class ChildState { WAITING, RUNNING, STOPPED, FINISHED, FAILED, KILLED };
@@ -30,28 +31,29 @@ struct StrategySetup {
   std::string work_dir;  // private directory for the helper programs' files
   // The path of a helper program, or "" with why it cannot be run.
   std::function<std::string(const char *program, std::string &why)> locate;
-  bool log_bp = false;   // collect bp's progress lines
-  int64_t bdd_nodes = 0;  // strategy bdd's node budget; 0: its default
+  bool log = false;  // collect the progress lines of a strategy in a thread
+  pqe_core::SettingValues settings;  // every setting of every strategy
 };
 
-class BpThread;
+class StrategyThread;
 
 struct Child {
   Child();
   ~Child();
   Child(Child &&) noexcept;
 
-  pqe::Strategy kind = pqe::Strategy::BP;
-  bool in_thread = false;  // bp: a thread of this process, not a helper
+  const pqe_core::StrategyRow *row = nullptr;
+  bool in_thread = false;  // a thread of this process, not a helper
   ChildState state = ChildState::WAITING;
   pid_t pid = -1;          // the helper process, once started
   bool process_live = false;  // started and not reaped yet
   int pidfd = -1;          // readable once the process has ended; -1 if unsupported
-  int fd = -1;             // bp, bdd: read end of the record pipe
+  int fd = -1;             // a streaming helper's read end of the record pipe
   std::unique_ptr<RecordReader> records;
-  std::unique_ptr<BpThread> thread;
-  DNF clauses;             // bp, bdd: streamed so far; kemvo, lunsk: the result
-  std::vector<std::string> lines;  // bp's and bdd's lines not passed on yet
+  std::unique_ptr<StrategyThread> thread;
+  DNF clauses;             // streamed so far, or a sibling's result
+  size_t delivered = 0;    // of clauses, passed on to the caller
+  std::vector<std::string> lines;  // lines not passed on yet
   std::string failure;     // why the strategy failed
 };
 
@@ -68,7 +70,7 @@ enum class ChildEvent { NONE, CONTINUED, ENDED };
 // stopped, and has been stopped again.
 ChildEvent update_child(Child &c, const StrategySetup &s);
 
-// At the time limit: whether a streaming helper (bp, bdd) has sent its
+// At the time limit: whether a streaming helper has sent its
 // closing record, so that its result is whole although its process has not
 // ended yet.
 bool result_complete(Child &c, const StrategySetup &s);

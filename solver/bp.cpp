@@ -1,4 +1,4 @@
-#include "pqe_solve/bp.h"
+#include "solver/bp.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -15,8 +15,8 @@
 
 #include "formula/problem.h"
 #include "formula/types.h"
-#include "verify/projection.h"
-#include "verify/wording.h"
+#include "verifier/projection.h"
+#include "verifier/wording.h"
 
 namespace Minisat {
 class Solver;
