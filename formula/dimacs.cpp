@@ -306,7 +306,8 @@ void read_prefix_line(const std::string &line, char kind, int nvars, const std::
       fail_naming(kVarRangeFault, "variable " + tok + " is quantified twice in " + name, true);
     (kind == 'e' ? pre.exists : pre.forall).push_back(static_cast<int>(v));
   }
-  if (!ended) fail_naming(kFormatFault, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
+  if (!ended)
+    fail_naming(kFormatFault, "the " + std::string(1, kind) + " line of " + name + " is not ended by 0", true);
   if (pre.order.empty() || pre.order.back() != kind) pre.order.push_back(kind);
 }
 

@@ -219,11 +219,12 @@ TEST_F(Regression, ALastClauseWithoutItsZeroStopsEveryProgram) {
     const char *bin;
     std::vector<std::string> args;
     int status;
+    const char *word;  // for a clause: the solvers' own is cube
   } runs[] = {
-      {KEMVO_BIN, {"f"}, 1},
-      {LUNSK_BIN, {"f"}, 100},
-      {PQE_SOLVE_BIN, {"f"}, 3},
-      {PQE_VERIFY_BIN, {"f", "h.cnf"}, 3},
+      {KEMVO_BIN, {"f"}, 1, "cube"},
+      {LUNSK_BIN, {"f"}, 100, "cube"},
+      {PQE_SOLVE_BIN, {"f"}, 3, "clause"},
+      {PQE_VERIFY_BIN, {"f", "h.cnf"}, 3, "clause"},
   };
   test_support::write_problem(dir, "f", "p cnf 2 2\n1 0\n-1 2", "2\n", "0\n");
   test_support::write_file(dir / "h.cnf", "p cnf 2 1\n2 0\n");
@@ -232,7 +233,8 @@ TEST_F(Regression, ALastClauseWithoutItsZeroStopsEveryProgram) {
     const Outcome r = run_program(run.bin, dir, run.args, 0);
     ASSERT_TRUE(r.exited) << r.out;
     EXPECT_EQ(r.status, run.status) << r.out;
-    EXPECT_TRUE(contains(r.out, "the last clause (cube number 2) of f.cnf is not ended by 0")) << r.out;
+    EXPECT_TRUE(contains(r.out, std::string("the last clause (") + run.word + " number 2) of f.cnf is not ended by 0"))
+        << r.out;
     EXPECT_FALSE(fs::exists(dir / "f.res.cnf"));
   }
 }

@@ -525,8 +525,10 @@ TEST_F(PqeVerifyCli, BadInputEndsWithStatus3AndAMessage) {
       {"h.cnf", "q cnf 3 0\n", {"f", "h.cnf"}, "wrong format q cnf 3 0"},
       {"h.cnf", "p cnf 3 1\n1 0\n3 0\n", {"f", "h.cnf"}, "exceeds the declared number of clauses"},
       // Once read as the clauses after the header alone, and VERIFIED.
-      {"h.cnf", "p cnf 3 2 -1 3 0\n1 -3 0\n", {"f", "h.cnf"}, "the header line of h.cnf holds -1 after its two counts"},
-      {"h.cnf", "p cnf 3 3\n-1 3 0\n1 -3 0\n", {"f", "h.cnf"}, "the header of h.cnf declares 3 clauses, but the file holds 2"},
+      {"h.cnf", "p cnf 3 2 -1 3 0\n1 -3 0\n", {"f", "h.cnf"},
+       "the header line of h.cnf holds -1 after its two counts"},
+      {"h.cnf", "p cnf 3 3\n-1 3 0\n1 -3 0\n", {"f", "h.cnf"},
+       "the header of h.cnf declares 3 clauses, but the file holds 2"},
       {"h.cnf", "p cnf 3 2\n-1 3 0\n1 x 0\n", {"f", "h.cnf"}, "h.cnf: wrong format in clause number 2"},
       {nullptr, "", {"f", "."}, "cannot open file .: Is a directory"},
       {nullptr, "", {"f", "h.cnf", "--targets", "."}, "cannot open file .: Is a directory"},
