@@ -376,7 +376,7 @@ BAD_SOLVER_CALLS = [
     (lambda s, tmp: s.add_free(0), "out of range"),
     (lambda s, tmp: s.add_target(7), "out of range"),
     (lambda s, tmp: s.set_num_vars(-1), "-1"),
-    (lambda s, tmp: s.solve(timeout=-2), "time limit"),
+    (lambda s, tmp: s.solve(timeout=-2), "bad value .-2. for time"),
     (lambda s, tmp: s.verify([[1, 0]]), "literal 0"),
 ]
 

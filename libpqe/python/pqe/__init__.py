@@ -227,19 +227,6 @@ def _ints(values, what, low=-_INT_MAX):
         raise InputError("%s: %r is not a list of integers" % (what, values)) from None
 
 
-def _seconds(timeout):
-    """A time limit for the C interface: None is none (0 there); anything
-    else must be a positive number of seconds."""
-    if timeout is None:
-        return 0.0
-    try:
-        seconds = float(timeout)
-    except (TypeError, ValueError):
-        raise InputError("timeout: %r is not a number of seconds" % (timeout,)) from None
-    if not seconds > 0:
-        raise InputError("timeout: the time limit must be more than 0 seconds, or None for no limit, not %r"
-                         % (timeout,))
-    return seconds
 
 
 def _path(path, what):
@@ -384,7 +371,7 @@ class Solver:
         on_clause(clause) is called with each clause of H as soon as it is
         found, from the worker thread; an exception it raises stops the
         solve and is raised again here."""
-        limit = _seconds(timeout)
+        limit = self._limit(timeout)
         if on_clause is not None and not callable(on_clause):
             raise InputError("on_clause: %r is not callable" % (on_clause,))
         handle = self._handle()
@@ -434,7 +421,7 @@ class Solver:
         rows = [(ctypes.c_int * (len(lits) + 1))(*lits, 0)
                 for lits in (_literals(clause, "clause %d of h" % i) for i, clause in enumerate(h))]
         array = (_INT_P * max(len(rows), 1))(*[ctypes.cast(row, _INT_P) for row in rows])
-        limit = _seconds(timeout)
+        limit = self._limit(timeout)
         handle = self._handle()
         code = self._run(lambda: _lib.pqe_verify(handle, array, len(rows), limit))
         return Verification(verdict=_VERDICT[code], reason=self._error())
@@ -463,6 +450,22 @@ class Solver:
 
     def _error(self):
         return _lib.pqe_error(self._s).decode(errors="replace")
+
+    def _limit(self, timeout):
+        """A time limit for the C interface: None is none (0 there); 0 is
+        refused here, as it reads like no time at all; the library checks
+        the rest with the words of every door."""
+        if timeout is None:
+            return 0.0
+        try:
+            seconds = float(timeout)
+        except (TypeError, ValueError):
+            raise InputError("timeout: %r is not a number of seconds" % (timeout,)) from None
+        if seconds == 0:
+            raise InputError("timeout: the time limit must be more than 0 seconds, or None for no limit, not %r"
+                             % (timeout,))
+        self._check(_lib.pqe_set(self._s, b"time", str(timeout).encode()))
+        return seconds
 
     def _check(self, code):
         if code == _BAD_INPUT:
