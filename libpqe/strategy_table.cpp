@@ -44,7 +44,7 @@ std::vector<StrategyEntry> make_table() {
     {{"bdd", "decision diagrams: an irredundant cover between Exists X [F] and its care set", Where::HELPER,
       "pqe-bdd-worker", Returns::RECORDS, true,
       // The package counts its nodes in an int and takes at least 1,024.
-      {{"nodes", "the diagrams' node budget (about 20 bytes a node, caches extra); past it bdd gives up", 1024,
+      {{"nodes", "the memory budget of the diagrams and their cover, in nodes of 40 bytes; past it bdd gives up", 1024,
         1 << 30, 16000000}},
       run_bdd},
      pqe::Strategy::BDD},
