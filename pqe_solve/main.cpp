@@ -106,7 +106,7 @@ int run(const SolveOptions &o, Clock::time_point start) {
   // The result first: a report that cannot be printed costs nothing.
   const bool accepted = verdict.verdict != pqe::Verdict::WRONG;
   const bool written = accepted && result.commit(r.clauses, p.num_vars(), why, o.stamp ? result_stamp(p, finished) : "");
-  print_figures(report, r);
+  print_figures(report, r, o.join.empty());
   if (!finished)
     for (const std::string &failure : r.failures) say(failure);
   if (o.verify) print_verdict(report, verdict, finished);

@@ -1,13 +1,14 @@
 #include "pqe_solve/report.h"
 
-void print_figures(FILE *to, const pqe::Result &r) {
+void print_figures(FILE *to, const pqe::Result &r, bool simplified) {
   const pqe::SimplifyFigures &s = r.stats.simplification;
-  fprintf(to,
-          "simplification: %ld -> %ld clauses, %ld -> %ld variables (%ld units, %ld subsumed, %ld eliminated, "
-          "%ld blocked), %ld clauses of H\n",
-          static_cast<long>(s.clauses_before), static_cast<long>(s.clauses_after), static_cast<long>(s.vars_before),
-          static_cast<long>(s.vars_after), static_cast<long>(s.units), static_cast<long>(s.subsumed),
-          static_cast<long>(s.eliminated), static_cast<long>(s.blocked), static_cast<long>(s.clauses_of_h));
+  if (simplified)
+    fprintf(to,
+            "simplification: %ld -> %ld clauses, %ld -> %ld variables (%ld units, %ld subsumed, %ld eliminated, "
+            "%ld blocked), %ld clauses of H\n",
+            static_cast<long>(s.clauses_before), static_cast<long>(s.clauses_after), static_cast<long>(s.vars_before),
+            static_cast<long>(s.vars_after), static_cast<long>(s.units), static_cast<long>(s.subsumed),
+            static_cast<long>(s.eliminated), static_cast<long>(s.blocked), static_cast<long>(s.clauses_of_h));
   // Each failure is named on standard error: the line stays short.
   if (r.status == pqe::Status::FINISHED)
     fprintf(to, "winner: %s\n", r.stats.winner.c_str());

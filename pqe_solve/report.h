@@ -5,9 +5,9 @@
 
 #include "pqe/pqe.hpp"
 
-// The simplification's figures, the winner (or why there is none), the
-// wall and CPU time and |H|.
-void print_figures(FILE *to, const pqe::Result &r);
+// The simplification's figures (when one ran: a join has none), the winner
+// (or why there is none), the wall and CPU time and |H|.
+void print_figures(FILE *to, const pqe::Result &r, bool simplified);
 
 // The verdict of --verify; an unfinished H is checked only for being
 // implied, which the VERIFIED line says.

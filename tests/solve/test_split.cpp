@@ -209,6 +209,8 @@ TEST_F(SplitFiles, CubesSolvedOneByOneJoinIntoAResult) {
   const solve_test::Outcome r = run({"--join", "d", "-v"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(test_support::contains(r.out, "result: d.res.cnf")) << r.out;
+  // A join simplifies nothing, so its report has no simplification line.
+  EXPECT_FALSE(test_support::contains(r.out, "simplification:")) << r.out;
   const pqe_check::Verdict v = pqe_check::check_result_file(problem, (dir / "d.res.cnf").string());
   EXPECT_TRUE(v.ok) << v.reason;
   // A stamped result is still a DIMACS file that any reader takes.
