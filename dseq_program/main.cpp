@@ -9,7 +9,7 @@
 #include "dseq_program/kemvo.h"
 #include "dseq_program/texts.h"
 #include "engine/ExQuant.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "formula/problem.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/ExQuant.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 
 // Lines of this file's failure reports: named alike in both report forms,
 // or reached in one search or one form alone (the others are in the texts).

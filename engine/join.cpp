@@ -7,7 +7,7 @@
 
 #include "engine/ExQuant.h"
 #include "engine/clash_base.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 
 // Lines of this file's failure reports: named alike in both report forms,
 // or reached in one search or one form alone (the others are in the texts).

@@ -9,7 +9,7 @@
 
 #include "engine/ExQuant.h"
 #include "engine/clash_base.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 
 
 // Records the D-sequent A of a cube found blocked at lit and makes it redundant.

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "formula/console.h"
-#include "formula/dimacs.h"
 #include "formula/hsh_tbl.h"
+#include "formula/program_io.h"
 
 void add_array(std::vector<int> &A, const std::vector<int> &B) {
   A.insert(A.end(), B.begin(), B.end());

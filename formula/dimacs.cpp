@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 
-#include "formula/console.h"
 #include "formula/report_form.h"
 
 // Does nothing here. A test build of a program defines it to freeze the
@@ -25,22 +24,6 @@ namespace {
 
 // Largest header count: literal indices up to 2*nvars+1 must fit in an int.
 const int64_t kMaxHeaderCount = (INT_MAX - 1) / 2;
-
-}  // namespace
-
-void exit_on(const ReadError &e) {
-  const auto message = [&] {
-    fputs(e.text.c_str(), e.on_stderr ? stderr : stdout);
-    fputc('\n', e.on_stderr ? stderr : stdout);
-  };
-  const ReportForm &form = report_form();
-  if (form.full_reports) failure_report(form.read_src, form.read_lines[e.fault], message);
-  message();
-  fflush(stdout);
-  exit(error_status());
-}
-
-namespace {
 
 // The reading steps below stop at the first error by throwing it; the entry
 // points turn it into a return value.
@@ -522,8 +505,6 @@ bool write_plain(const std::string &path, Write write) {
 
 }  // namespace
 
-void print_warning(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
-
 void write_dnf(FILE *fp, const DNF &F, int nvars) {
   fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
   for (const CUBE &C : F) {
@@ -617,30 +598,12 @@ bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadErr
   return fp != nullptr && parse_numbers(fp, path, nums, err);
 }
 
-int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name) {
-  bool clean = true;
-  ReadError err;
-  if (!parse_dimacs(fp, name, F, nvars, clean, err, print_warning, ClauseCount::AT_MOST)) exit_on(err);
-  return clean ? 0 : 1;
-}
-
-int read_dimacs_file(const std::string &path, DNF &F, int &nvars) {
-  ReadError err;
-  FILE *fp = open_for_reading(path, err);
-  if (fp == nullptr) exit_on(err);
-  return read_dimacs1(fp, F, nvars, path);
-}
-
-void read_numbers(const std::string &path, std::vector<int> &nums) {
-  ReadError err;
-  if (!parse_numbers_file(path, nums, err)) exit_on(err);
-}
-
-int read_number(FILE *fp, int &num, const std::string &path) {
+int parse_number(FILE *fp, int &num, const std::string &path, ReadError &err) {
   try {
     return next_number(fp, num, path);
   } catch (const ReadError &e) {
-    exit_on(e);
+    err = e;
+    return -1;
   }
 }
 
@@ -663,8 +626,6 @@ long long read_int_num(const char *text, bool &ok) {
 bool print_dnf(const DNF &F, const std::string &path, int nvars) {
   return write_replacing(path, [&](FILE *fp) { write_dnf(fp, F, nvars); });
 }
-
-void print_dnf(const DNF &F) { write_dnf(stdout, F, find_max_var(F)); }
 
 int find_max_var(const DNF &F) {
   int max_var = 0;
@@ -693,8 +654,4 @@ std::ostream &operator<<(std::ostream &os, const std::vector<int> &v) {
 std::ostream &operator<<(std::ostream &os, const std::deque<int> &q) {
   for (int x : q) os << x << ' ';
   return os;
-}
-
-void print_int_list(const std::vector<int> &v, bool blank_after_each) {
-  for (size_t i = 0; i < v.size(); ++i) printf(blank_after_each ? "%d " : i == 0 ? "%d" : " %d", v[i]);
 }

@@ -54,22 +54,10 @@ bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadErr
 // when it does not: a folder opens, but reads as an error.
 std::string folder_text(const std::string &path);
 
-// Ends the program on bad input: in the full report form the message comes
-// after a failure report's header, in the plain form alone.
-[[noreturn]] void exit_on(const ReadError &e);
-// Prints a reader's warning on standard error.
-void print_warning(const std::string &text);
-
-// The programs' forms of the readers above: warnings go to standard error,
-// a reading error ends the program with its message and error status, and
-// a formula may hold fewer clauses than declared.
-// read_dimacs1 returns 0 if every clause was clean, else 1.
-int read_dimacs1(FILE *fp, DNF &F, int &nvars, const std::string &name = "the formula");
-int read_dimacs_file(const std::string &path, DNF &F, int &nvars);
-void read_numbers(const std::string &path, std::vector<int> &nums);
-// Reads one token: 0 = end of file before any character, 1 = a number and a
-// separator follows, 2 = an empty token, 3 = a number and the file ended.
-int read_number(FILE *fp, int &num, const std::string &path);
+// Reads one token of a number list: 0 = end of file before any character,
+// 1 = a number and a separator follows, 2 = an empty token, 3 = a number and
+// the file ended; -1 with err on a bad token.
+int parse_number(FILE *fp, int &num, const std::string &path, ReadError &err);
 // Converts an option number (digits and commas) to a non-negative value,
 // 0 when there are no digits; ok is false on any other text and on overflow.
 long long read_int_num(const char *text, bool &ok);
@@ -86,8 +74,6 @@ FILE *make_temp_beside(const std::string &path, std::string &tmp);
 std::string follow_links(const std::string &path);
 // Writes a result file; returns false if it could not be written completely.
 bool print_dnf(const DNF &F, const std::string &path, int nvars);
-// Writes the same text to standard output, the header counting find_max_var(F).
-void print_dnf(const DNF &F);
 int find_max_var(const DNF &F);
 // Writes the integers blank-separated and a newline; false if not written completely.
 bool write_array_file(const std::string &path, const std::vector<int> &A);
@@ -101,6 +87,3 @@ bool write_private_array(const std::string &path, const std::vector<int> &A);
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v);
 // Each element followed by one blank.
 std::ostream &operator<<(std::ostream &os, const std::deque<int> &q);
-// The same list written with printf (for output that mixes with my_printf);
-// with blank_after_each every element is followed by one blank instead.
-void print_int_list(const std::vector<int> &v, bool blank_after_each = false);

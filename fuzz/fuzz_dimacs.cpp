@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "fuzz/exits.h"
 #include "tests/program_texts.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "fuzz/exits.h"
 #include "tests/program_texts.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "fuzz/exits.h"
 #include "fuzz/inputs.h"
 #include "tests/pqe_check.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "formula/problem.h"
 
 namespace {

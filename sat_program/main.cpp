@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/ExQuant.h"
+#include "formula/program_io.h"
 #include "sat_program/lunsk.h"
 #include "sat_program/texts.h"
-#include "formula/dimacs.h"
 #include "sat/minisat_adapter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ExQuant.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "tests/engine_fixture.h"
 #include "tests/test_support.h"
 #include "tests/program_texts.h"

@@ -19,9 +19,9 @@
 
 #include "formula/console.h"
 #include "formula/cube_util.h"
-#include "formula/dimacs.h"
 #include "formula/hsh_tbl.h"
 #include "formula/problem.h"
+#include "formula/program_io.h"
 #include "tests/test_support.h"
 #include "tests/program_texts.h"
 

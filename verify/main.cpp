@@ -9,7 +9,7 @@
 
 #include "app/problem_input.h"
 #include "formula/console.h"
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "pqe/pqe.hpp"
 
 namespace {

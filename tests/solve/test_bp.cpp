@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "formula/dimacs.h"
+#include "formula/program_io.h"
 #include "solver/bp.h"
 #include "solver/simplify.h"
 #include "tests/pqe_check.h"
