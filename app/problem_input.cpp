@@ -9,6 +9,13 @@
 
 #include "formula/dimacs.h"
 
+using pqe_core::CUBE;
+using pqe_core::DNF;
+using pqe_core::ReadError;
+using pqe_core::folder_text;
+using pqe_core::parse_dimacs_file;
+using pqe_core::parse_numbers_file;
+
 namespace app {
 namespace {
 

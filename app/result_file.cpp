@@ -11,6 +11,10 @@
 #include "app/signals.h"
 #include "formula/dimacs.h"
 
+using pqe_core::follow_links;
+using pqe_core::make_temp_beside;
+using pqe_core::write_dnf;
+
 namespace app {
 namespace {
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace pqe_core {
+
 namespace {
 
 // A sub-cover names its parts rather than copying their cubes: the same
@@ -137,3 +139,5 @@ DNF interval_cover(const bdd &lower, const bdd &upper, const VarMap &map, Diagra
   IntervalCover ic(session, check);
   return ic.spell_out(ic.cover(lower, upper), map);
 }
+
+}  // namespace pqe_core

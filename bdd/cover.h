@@ -11,8 +11,12 @@
 #include "bdd/session.h"
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // The cubes, each a list of problem literals (diagram variables through
 // map). What the cover holds on its way, and the cubes before they are
 // spelled out, count against session's budget: past it, DiagramGaveUp.
 DNF interval_cover(const bdd &lower, const bdd &upper, const VarMap &map, DiagramSession &session,
                    const StepCheck &check);
+
+}  // namespace pqe_core

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <numeric>
 
+namespace pqe_core {
+
 namespace {
 
 const int kRounds = 32;
@@ -87,3 +89,5 @@ VarMap place_variables(const DNF &clauses, int num_vars) {
   for (int v : order) map.add(v);
   return map;
 }
+
+}  // namespace pqe_core

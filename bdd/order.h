@@ -6,6 +6,8 @@
 
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // The diagram variables: the problem variables that occur, numbered by their
 // placed level. The package keeps diagram variable k at level k (it never
 // reorders here), so the placed order holds from the start without a call to move
@@ -28,3 +30,5 @@ struct VarMap {
 // clauses shrinks; only the variables of the clauses get a diagram
 // variable.
 VarMap place_variables(const DNF &clauses, int num_vars);
+
+}  // namespace pqe_core

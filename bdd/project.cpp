@@ -1,5 +1,7 @@
 #include "bdd/project.h"
 
+namespace pqe_core {
+
 int64_t literal_count(const DNF &clauses) {
   int64_t n = 0;
   for (const CUBE &C : clauses) n += static_cast<int64_t>(C.size());
@@ -31,3 +33,5 @@ bdd conjunction(const DNF &H, const VarMap &map, const StepCheck &check) {
   }
   return h;
 }
+
+}  // namespace pqe_core

@@ -10,6 +10,8 @@
 #include "bdd/schedule.h"
 #include "formula/problem.h"
 
+namespace pqe_core {
+
 // Literals in the clauses: what a diagram session's first table is sized by.
 int64_t literal_count(const DNF &clauses);
 
@@ -21,3 +23,5 @@ bdd project(const PqeProblem &p, const VarMap &map, const std::vector<char> &fre
 
 // H as a diagram: the conjunction of its clauses, whose variables map holds.
 bdd conjunction(const DNF &H, const VarMap &map, const StepCheck &check);
+
+}  // namespace pqe_core

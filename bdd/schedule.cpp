@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+namespace pqe_core {
+
 namespace {
 
 // Diagram variables of f, by a walk over its nodes. Not the package's own
@@ -162,3 +164,5 @@ bdd conjoin(std::vector<bdd> parts, const StepCheck &check) {
   }
   return acc;
 }
+
+}  // namespace pqe_core

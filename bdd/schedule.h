@@ -16,6 +16,8 @@
 #include "bdd/order.h"
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // Called between steps; may throw to give up.
 typedef std::function<void()> StepCheck;
 
@@ -31,3 +33,5 @@ void eliminate(std::vector<bdd> &parts, const std::vector<char> &quantified, con
 
 // The conjunction of the parts, smallest first.
 bdd conjoin(std::vector<bdd> parts, const StepCheck &check);
+
+}  // namespace pqe_core

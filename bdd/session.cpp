@@ -6,6 +6,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace pqe_core {
+
 namespace {
 
 std::mutex package_mutex;
@@ -138,3 +140,5 @@ DiagramStats DiagramSession::stats() const {
   out.budget_nodes = max_nodes_;
   return out;
 }
+
+}  // namespace pqe_core

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace pqe_core {
+
 struct DiagramGaveUp : std::runtime_error {
   explicit DiagramGaveUp(const std::string &why) : std::runtime_error(why) {}
 };
@@ -64,3 +66,5 @@ class DiagramSession {
   int64_t max_nodes_;
   int64_t peak_held_ = 0;
 };
+
+}  // namespace pqe_core

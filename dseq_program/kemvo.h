@@ -5,6 +5,8 @@
 #include "engine/ExQuant.h"
 #include "formula/problem.h"
 
+using namespace pqe_core;
+
 namespace kemvo {
 
 // Reads the options (argv[2] on) into Q; an option error stops the program.

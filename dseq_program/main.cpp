@@ -12,6 +12,8 @@
 #include "formula/program_io.h"
 #include "formula/problem.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // The free variables are checked after the options: 'i' decides how.

@@ -11,6 +11,8 @@
 #include "engine/ExQuant.h"
 #include "formula/dimacs.h"
 
+using namespace pqe_core;
+
 namespace {
 
 [[noreturn]] void option_error(const char *msg) {

@@ -16,6 +16,8 @@
 #include "formula/types.h"
 #include "engine/solver_handle.h"
 
+using namespace pqe_core;
+
 namespace Minisat {
 struct Lit;
 template <class T> class vec;

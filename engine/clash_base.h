@@ -7,6 +7,8 @@
 #include "formula/hsh_tbl.h"
 #include "formula/types.h"
 
+using namespace pqe_core;
+
 // Index of a literal in a literal marker table (hash_table_aux,
 // hash_table_lits: 2 * num_vars + 1 entries): lit at num_vars + lit, which
 // needs no branch on the sign.

@@ -6,6 +6,8 @@
 #pragma once
 #include "formula/report_form.h"
 
+using namespace pqe_core;
+
 // The lines the failure reports of the search name, per check.
 struct SearchReportLines {
   int empty_path, left_dseq, active_partner, unsat_sgnl_cube, unsat_ycube, early_active;  // backtracking

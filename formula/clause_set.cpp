@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pqe_core {
+
 namespace {
 
 bool by_variable(int a, int b) { return std::abs(a) < std::abs(b) || (std::abs(a) == std::abs(b) && a < b); }
@@ -104,3 +106,5 @@ bool ClauseSet::elimination(int v, const ElimRule &rule, std::vector<int> &claus
   clauses_of_v.insert(clauses_of_v.end(), N.begin(), N.end());
   return true;
 }
+
+}  // namespace pqe_core

@@ -13,6 +13,8 @@
 
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // Index of a literal in per-literal tables: 2v for v, 2v+1 for -v.
 inline int lit_code(int lit) { return 2 * std::abs(lit) + (lit < 0 ? 1 : 0); }
 
@@ -82,3 +84,5 @@ class ClauseSet {
   std::vector<int64_t> stamp_;           // per literal code, for marking
   int64_t stamp_now_ = 0;
 };
+
+}  // namespace pqe_core

@@ -13,6 +13,8 @@
 
 #include "formula/report_form.h"
 
+namespace pqe_core {
+
 int64_t gcount = 0;
 
 void open_standard_descriptors() {
@@ -122,3 +124,5 @@ namespace {
 }  // namespace
 
 void exit_when_out_of_memory() { std::set_new_handler(out_of_memory); }
+
+}  // namespace pqe_core

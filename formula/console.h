@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace pqe_core {
+
 // Prints v >= 0 in decimal with a comma between groups of three digits.
 void print_num_with_commas(int64_t v);
 
@@ -57,3 +59,5 @@ void open_standard_descriptors();
 // The first three lines of a failure report, for the few sites that go on
 // (or print more) after them.
 void failure_report_header(const char *src, int line);
+
+}  // namespace pqe_core

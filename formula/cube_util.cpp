@@ -9,6 +9,8 @@
 #include "formula/hsh_tbl.h"
 #include "formula/program_io.h"
 
+namespace pqe_core {
+
 void add_array(std::vector<int> &A, const std::vector<int> &B) {
   A.insert(A.end(), B.begin(), B.end());
 }
@@ -99,3 +101,5 @@ bool contains_lit(const CUBE &C, int lit) { return std::find(C.begin(), C.end(),
 bool contains_var(const CUBE &C, int var) {
   return std::any_of(C.begin(), C.end(), [var](int b) { return abs(b) == var; });
 }
+
+}  // namespace pqe_core

@@ -2,6 +2,8 @@
 #pragma once
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // Appends the elements of B to A.
 void add_array(std::vector<int> &A, const std::vector<int> &B);
 // Removes literal l from C (C must contain it; else a failure report at
@@ -23,3 +25,5 @@ void create_new_seq(CUBE &A, const CUBE &C, int v);
 // Membership helpers.
 bool contains_lit(const CUBE &C, int lit);
 bool contains_var(const CUBE &C, int var);
+
+}  // namespace pqe_core

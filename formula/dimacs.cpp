@@ -16,6 +16,8 @@
 
 #include "formula/report_form.h"
 
+namespace pqe_core {
+
 // Does nothing here. A test build of a program defines it to freeze the
 // process while a file is written, open and filled but not closed.
 extern "C" __attribute__((weak)) void pqe_writing_stop_point() {}
@@ -655,3 +657,5 @@ std::ostream &operator<<(std::ostream &os, const std::deque<int> &q) {
   for (int x : q) os << x << ' ';
   return os;
 }
+
+}  // namespace pqe_core

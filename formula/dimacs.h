@@ -8,6 +8,8 @@
 #include "formula/report_form.h"
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // A bad input file: the message in the words of the report form, whether
 // it goes to standard error, and the fault (a full report names its line).
 struct ReadError {
@@ -87,3 +89,5 @@ bool write_private_array(const std::string &path, const std::vector<int> &A);
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v);
 // Each element followed by one blank.
 std::ostream &operator<<(std::ostream &os, const std::deque<int> &q);
+
+}  // namespace pqe_core

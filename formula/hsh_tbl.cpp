@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace pqe_core {
+
 hsh_tbl hash_table_lits, hash_table_aux, hash_table_cubes, hash_table_cubes1;
 
 // Past this value the stamps are cleared once, so the marker never overflows.
@@ -32,3 +34,5 @@ void hsh_tbl::clean() {
   marker = 1;
   std::fill(Marks.begin(), Marks.end(), 0);
 }
+
+}  // namespace pqe_core

@@ -3,6 +3,8 @@
 #pragma once
 #include <vector>
 
+namespace pqe_core {
+
 struct hsh_tbl {
   int marker = 1;
   std::vector<int> Marks;
@@ -22,3 +24,5 @@ struct hsh_tbl {
 
 // The four tables of a program (sized by ExQuant::initialize).
 extern hsh_tbl hash_table_lits, hash_table_aux, hash_table_cubes, hash_table_cubes1;
+
+}  // namespace pqe_core

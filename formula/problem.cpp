@@ -6,6 +6,8 @@
 
 #include "formula/dimacs.h"
 
+namespace pqe_core {
+
 namespace {
 
 // Sorts the list and drops repeats.
@@ -106,3 +108,5 @@ std::vector<char> free_mask(const PqeProblem &p) {
   for (int v : p.free_vars) free[v] = 1;
   return free;
 }
+
+}  // namespace pqe_core

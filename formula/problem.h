@@ -7,6 +7,8 @@
 #include "formula/dimacs.h"
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // Clause indices count the clauses the reader kept.
 struct PqeProblem {
   DNF F;
@@ -71,3 +73,5 @@ bool read_problem(const std::string &root, PqeProblem &p, ReadError &err, const 
 
 // Per variable 0..num_vars: nonzero for a free variable.
 std::vector<char> free_mask(const PqeProblem &p);
+
+}  // namespace pqe_core

@@ -5,6 +5,8 @@
 #include "formula/console.h"
 #include "formula/report_form.h"
 
+namespace pqe_core {
+
 void exit_on(const ReadError &e) {
   const auto message = [&] {
     fputs(e.text.c_str(), e.on_stderr ? stderr : stdout);
@@ -50,3 +52,5 @@ void print_dnf(const DNF &F) { write_dnf(stdout, F, find_max_var(F)); }
 void print_int_list(const std::vector<int> &v, bool blank_after_each) {
   for (size_t i = 0; i < v.size(); ++i) printf(blank_after_each ? "%d " : i == 0 ? "%d" : " %d", v[i]);
 }
+
+}  // namespace pqe_core

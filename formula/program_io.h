@@ -11,6 +11,8 @@
 #include "formula/dimacs.h"
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // Ends the program on bad input: in the full report form the message comes
 // after a failure report's header, in the plain form alone.
 [[noreturn]] void exit_on(const ReadError &e);
@@ -31,3 +33,5 @@ void print_dnf(const DNF &F);
 // elements separated by single blanks; with blank_after_each every element
 // is followed by one blank instead.
 void print_int_list(const std::vector<int> &v, bool blank_after_each = false);
+
+}  // namespace pqe_core

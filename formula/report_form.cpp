@@ -1,5 +1,7 @@
 #include "formula/report_form.h"
 
+namespace pqe_core {
+
 const ReportForm kSharedReportForm = {1, false, "", {}, "variable index", true, "clause"};
 
 namespace {
@@ -9,3 +11,5 @@ const ReportForm *current = &kSharedReportForm;
 void use_report_form(const ReportForm &f) { current = &f; }
 
 const ReportForm &report_form() { return *current; }
+
+}  // namespace pqe_core

@@ -4,6 +4,8 @@
 // the readers' own words and status 1.
 #pragma once
 
+namespace pqe_core {
+
 // The reading faults, each with the line a full report names.
 enum ReadFault {
   kOpenFault,
@@ -53,3 +55,5 @@ const ReportForm &report_form();
 inline int error_status() { return report_form().error_status; }
 // Exit status of a run that stopped at a limit, in both solvers.
 const int kUnfinishedStatus = 1;
+
+}  // namespace pqe_core

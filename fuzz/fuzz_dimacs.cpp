@@ -9,6 +9,8 @@
 #include "fuzz/exits.h"
 #include "tests/program_texts.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // What a reader that returned must guarantee.

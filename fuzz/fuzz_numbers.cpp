@@ -11,6 +11,8 @@
 #include "fuzz/exits.h"
 #include "tests/program_texts.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // read_numbers takes a path: the bytes go to an in-memory file.

@@ -11,6 +11,8 @@
 #include "pqe/pqe.hpp"
 #include "tests/pqe_check.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // y1 = x2 = y3; the targets are the link x2 = y3, so H must say y1 = y3.

@@ -19,6 +19,8 @@
 #include "tests/program_texts.h"
 #include "tests/test_support.h"
 
+using namespace pqe_core;
+
 namespace fuzz {
 namespace {
 

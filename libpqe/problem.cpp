@@ -16,6 +16,19 @@
 #include "formula/dimacs.h"
 #include "libpqe/problem_impl.h"
 
+using pqe_core::CUBE;
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+using pqe_core::ReadError;
+using pqe_core::ReadWarning;
+using pqe_core::find_max_var;
+using pqe_core::folder_text;
+using pqe_core::make_temp_beside;
+using pqe_core::parse_numbers;
+using pqe_core::parse_qdimacs;
+using pqe_core::read_problem;
+using pqe_core::write_dnf;
+
 namespace pqe {
 namespace {
 

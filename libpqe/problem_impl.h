@@ -8,6 +8,9 @@
 
 namespace pqe {
 
+using pqe_core::CUBE;
+using pqe_core::PqeProblem;
+
 struct Problem::Impl {
   int declared = 0;  // set_num_vars; 0: any
   int max_var = 0;   // the largest variable of a clause or a free variable

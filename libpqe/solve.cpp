@@ -13,6 +13,15 @@
 #include "solver/portfolio.h"
 #include "solver/simplify.h"
 
+using pqe_core::CUBE;
+using pqe_core::Clock;
+using pqe_core::RaceEnd;
+using pqe_core::RaceOptions;
+using pqe_core::RaceResult;
+using pqe_core::Simplified;
+using pqe_core::SimplifyStats;
+using pqe_core::StrategyFailure;
+
 namespace pqe {
 namespace {
 

@@ -19,6 +19,14 @@
 #include "verifier/diagram_check.h"
 #include "verifier/verifier.h"
 
+using pqe_core::DNF;
+using pqe_core::DiagramAnswer;
+using pqe_core::DiagramCheckLimits;
+using pqe_core::Outcome;
+using pqe_core::PqeProblem;
+using pqe_core::Verifier;
+using pqe_core::check_by_diagrams;
+
 namespace pqe {
 namespace {
 
@@ -122,15 +130,15 @@ class Check {
       : rn_(rn), H_(H), log_(log), method_(method) {}
 
   void run() {
-    ::Verdict v;
+    pqe_core::Verdict v;
     std::string by;
     try {
       mark_started();
       v = decide(by);
     } catch (const std::bad_alloc &) {
-      v = ::Verdict{Outcome::UNKNOWN, "out of memory"};
+      v = pqe_core::Verdict{Outcome::UNKNOWN, "out of memory"};
     } catch (const Minisat::OutOfMemoryException &) {
-      v = ::Verdict{Outcome::UNKNOWN, "out of memory"};
+      v = pqe_core::Verdict{Outcome::UNKNOWN, "out of memory"};
     }
     std::lock_guard<std::mutex> hold(mutex_);
     verdict_ = v;
@@ -167,7 +175,7 @@ class Check {
     return has_started_;
   }
 
-  const ::Verdict &verdict() const { return verdict_; }
+  const pqe_core::Verdict &verdict() const { return verdict_; }
   const std::string &decided_by() const { return decided_by_; }
 
  private:
@@ -177,16 +185,16 @@ class Check {
     has_started_ = true;
   }
 
-  ::Verdict decide(std::string &by) {
+  pqe_core::Verdict decide(std::string &by) {
     std::vector<std::string> lines;
-    ::Verdict v;
+    pqe_core::Verdict v;
     if (method_ == VerifyMethod::DIAGRAMS) {
       by = kByDiagrams;
       const std::shared_ptr<DiagramRun> run = DiagramRun::start(rn_.prob, H_, rn_.map.names(), nullptr);
       while (!run->wait() && !stopped()) {
       }
       const DiagramAnswer d = run->finish(lines);
-      v = d.decided ? d.verdict : ::Verdict{Outcome::UNKNOWN, "the decision diagrams could not decide: " + d.why};
+      v = d.decided ? d.verdict : pqe_core::Verdict{Outcome::UNKNOWN, "the decision diagrams could not decide: " + d.why};
     } else if (method_ == VerifyMethod::SAT || rn_.prob.targets.empty()) {
       // Without targets only the clauses' implication is left to check,
       // which the SAT checks do at once.
@@ -202,14 +210,14 @@ class Check {
   // Both at once: the diagrams decide at once some problems whose last
   // check the SAT checks cannot finish, and the SAT checks some whose
   // diagrams grow too big. The first answer stops the other.
-  ::Verdict race(std::string &by, std::vector<std::string> &lines) {
+  pqe_core::Verdict race(std::string &by, std::vector<std::string> &lines) {
     const std::shared_ptr<DiagramRun> run = DiagramRun::start(rn_.prob, H_, rn_.map.names(), [this] {
       std::lock_guard<std::mutex> hold(mutex_);
       diagrams_decided_ = true;
       if (verifier_ != nullptr) verifier_->interrupt();
     });
     std::vector<std::string> diagram_lines;
-    ::Verdict v;
+    pqe_core::Verdict v;
     try {
       v = by_sat(lines);
     } catch (...) {
@@ -231,10 +239,10 @@ class Check {
     return interrupted_;
   }
 
-  ::Verdict by_sat(std::vector<std::string> &lines) {
+  pqe_core::Verdict by_sat(std::vector<std::string> &lines) {
     Verifier verifier(rn_.prob, H_, rn_.map.names());
     publish(&verifier);
-    const ::Verdict v = verifier.run([&lines](const std::string &line) { lines.push_back(line); });
+    const pqe_core::Verdict v = verifier.run([&lines](const std::string &line) { lines.push_back(line); });
     publish(nullptr);
     return v;
   }
@@ -266,10 +274,10 @@ class Check {
   Clock::time_point started_;
   std::vector<std::string> lines_;
   bool done_ = false;
-  ::Verdict verdict_;
+  pqe_core::Verdict verdict_;
 };
 
-Verification verification_of(const ::Verdict &v) {
+Verification verification_of(const pqe_core::Verdict &v) {
   Verification out;
   out.reason = v.reason;
   switch (v.outcome) {

@@ -7,6 +7,12 @@
 
 #include "sat/cadical_adapter.h"
 
+using pqe_core::CLAUSE;
+using pqe_core::CUBE;
+using pqe_core::CadicalSolver;
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+
 // Why the join is a result. Let the cubes c_1..c_n be the leaves of a tree
 // that branches on one free variable per node: every assignment y of Y
 // satisfies exactly one cube. Let each H_i be a result of F & c_i, and

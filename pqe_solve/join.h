@@ -9,6 +9,10 @@
 
 #include "formula/problem.h"
 
+using pqe_core::CUBE;
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+
 struct SolvedCube {
   CUBE lits;  // the cube, in the order of its branches
   DNF H;      // a result of F & lits (or, unfinished, clauses each implied by it)

@@ -17,6 +17,8 @@
 #include "pqe_solve/split_files.h"
 #include "pqe_solve/split_run.h"
 
+using pqe_core::open_standard_descriptors;
+
 namespace {
 
 typedef std::chrono::steady_clock Clock;

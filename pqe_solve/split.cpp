@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+using pqe_core::CUBE;
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+using pqe_core::Simplified;
+using pqe_core::free_mask;
+using pqe_core::simplify;
+
 // Why a cube's problem is F & c with the same targets: c is over Y, so for
 // every assignment y of Y with c(y) true, (F & c)(x, y) == F(x, y) and
 // ((F & c) \ G)(x, y) == (F \ G)(x, y) for all x. Hence Exists X [F & c]

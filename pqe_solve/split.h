@@ -15,6 +15,11 @@
 #include "formula/problem.h"
 #include "solver/simplify.h"
 
+using pqe_core::CUBE;
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+using pqe_core::SimplifyStats;
+
 struct SplitSettings {
   int depth = 1;  // the deepest cube has this many literals
   // Free variables tried at the root, those occurring most first; half as

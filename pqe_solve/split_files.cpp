@@ -12,6 +12,16 @@
 #include "formula/dimacs.h"
 #include "pqe_solve/split_run.h"
 
+using pqe_core::CUBE;
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+using pqe_core::ReadError;
+using pqe_core::free_mask;
+using pqe_core::parse_dimacs_file;
+using pqe_core::write_private_array;
+using pqe_core::write_private_dnf;
+using pqe_core::operator<<;
+
 namespace {
 
 namespace fs = std::filesystem;

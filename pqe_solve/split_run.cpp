@@ -10,6 +10,9 @@
 
 #include "libpqe/helpers.h"
 
+using pqe_core::DNF;
+using pqe_core::PqeProblem;
+
 namespace {
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }

@@ -11,6 +11,8 @@
 #include "pqe_solve/join.h"
 #include "pqe_solve/split.h"
 
+using pqe_core::PqeProblem;
+
 // p as the solvers' data, over the same variable numbers: a clause holding
 // v and -v (true everywhere) left out, the targets following their clauses.
 PqeProblem problem_data(const pqe::Problem &p);

@@ -2,6 +2,8 @@
 
 #include <cadical.hpp>
 
+namespace pqe_core {
+
 // Quiet: the solver would print notes on standard output, which the
 // programs keep for their own report. No profiling: it reads the process
 // time on every call, a large share of many short incremental calls.
@@ -37,3 +39,5 @@ void CadicalSolver::reserve(int max_var) { slvr_->reserve(max_var); }
 void CadicalSolver::freeze(int v) { slvr_->freeze(v); }
 
 void CadicalSolver::phase(int lit) { slvr_->phase(lit); }
+
+}  // namespace pqe_core

@@ -10,6 +10,8 @@ namespace CaDiCaL {
 class Solver;
 }
 
+namespace pqe_core {
+
 class CadicalSolver {
  public:
   CadicalSolver();
@@ -40,3 +42,5 @@ class CadicalSolver {
  private:
   std::unique_ptr<CaDiCaL::Solver> slvr_;
 };
+
+}  // namespace pqe_core

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace pqe_core {
+
 using Minisat::lbool;
 using Minisat::mkLit;
 using Minisat::sign;
@@ -61,3 +63,5 @@ void read_final_conflict(CLAUSE &out, Msolver *Slvr, const MlitVec &assumps) {
     if (in_conflict[Minisat::toInt(neg)]) out.push_back(mlit_to_lit(Slvr, neg));
   }
 }
+
+}  // namespace pqe_core

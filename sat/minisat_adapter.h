@@ -6,6 +6,8 @@
 
 #include "formula/types.h"
 
+namespace pqe_core {
+
 typedef Minisat::Solver Msolver;
 typedef Minisat::Lit Mlit;
 typedef Minisat::vec<Mlit> MlitVec;
@@ -30,3 +32,5 @@ bool model_true(Msolver *Slvr, int v);
 // After an unsatisfiable answer: appends the negations of the assumptions the
 // solver blamed, in assumption order (empty: unsatisfiable without them).
 void read_final_conflict(CLAUSE &out, Msolver *Slvr, const MlitVec &assumps);
+
+}  // namespace pqe_core

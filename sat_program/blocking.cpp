@@ -8,6 +8,8 @@
 #include "engine/ExQuant.h"
 #include "sat/minisat_adapter.h"
 
+using namespace pqe_core;
+
 namespace {
 
 const char *const kSrc = "b2locking_clause";

@@ -10,6 +10,8 @@
 #include "formula/program_io.h"
 #include "formula/problem.h"
 
+using namespace pqe_core;
+
 namespace {
 
 const char *const kSrc = "m0ain";

@@ -11,6 +11,8 @@
 #include "sat_program/texts.h"
 #include "sat/minisat_adapter.h"
 
+using namespace pqe_core;
+
 namespace {
 
 const char *const kResultSuffix = ".res.cnf";

@@ -8,6 +8,8 @@
 #include "sat_program/lunsk.h"
 #include "formula/dimacs.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // Source name and lines of the option errors.

@@ -9,6 +9,8 @@
 #include "engine/ExQuant.h"
 #include "sat/minisat_adapter.h"
 
+using namespace pqe_core;
+
 namespace {
 
 const int kPointNotExcludedLine = 61;

@@ -4,6 +4,8 @@
 #include "engine/ExQuant.h"
 #include "sat/minisat_adapter.h"
 
+using namespace pqe_core;
+
 // The engine holds the solver as an opaque handle; this file knows its type.
 static void delete_solver(Msolver *Slvr) { delete Slvr; }
 

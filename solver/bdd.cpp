@@ -7,6 +7,8 @@
 #include "bdd/cover.h"
 #include "bdd/project.h"
 
+namespace pqe_core {
+
 namespace {
 
 // C may be left out (see solve_bdd): it gets so many times the CPU time B
@@ -110,3 +112,5 @@ BddStats solve_bdd(const PqeProblem &p, const BddOptions &opts, const ClauseSink
   say(opts, std::to_string(stats.clauses) + " clauses of H; " + statistics_line(stats));
   return stats;
 }
+
+}  // namespace pqe_core

@@ -11,6 +11,8 @@
 #include "formula/problem.h"
 #include "solver/bp.h"
 
+namespace pqe_core {
+
 struct BddOptions {
   DiagramLimits limits;
   // False: C is not built and H is all of Exists X [F] (still correct).
@@ -31,3 +33,5 @@ struct BddStats {
 // Solves p (validated); every clause of H goes to sink, all at the end.
 // Throws DiagramGaveUp when B, or the cover without C, passes the budget.
 BddStats solve_bdd(const PqeProblem &p, const BddOptions &opts, const ClauseSink &sink);
+
+}  // namespace pqe_core

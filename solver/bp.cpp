@@ -9,6 +9,8 @@
 
 #include "sat/cadical_adapter.h"
 
+namespace pqe_core {
+
 // Why the result is right. Let F' be F without the targets dropped so far,
 // with the clauses of H found so far; F' starts as F.
 // - Every clause h of H is implied by F': solver S holds F' (each active
@@ -310,3 +312,5 @@ BpStats Bp::run() {
 BpStats solve_bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink) {
   return Bp(p, opts, sink).run();
 }
+
+}  // namespace pqe_core

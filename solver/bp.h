@@ -9,6 +9,8 @@
 
 #include "formula/problem.h"
 
+namespace pqe_core {
+
 // The order in which the targets are taken.
 enum class TargetOrder { GIVEN, REVERSE, SHORT_FIRST };
 
@@ -50,3 +52,5 @@ typedef std::function<void(const CUBE &)> ClauseSink;
 // Solves p (validated) to its end or until opts.stop is set; every clause of
 // H goes to sink as found.
 BpStats solve_bp(const PqeProblem &p, const BpOptions &opts, const ClauseSink &sink);
+
+}  // namespace pqe_core

@@ -12,6 +12,8 @@
 
 #include "solver/strategies.h"
 
+namespace pqe_core {
+
 namespace {
 
 // Turns are measured in the CPU time the strategy gets, not in wall-clock
@@ -312,3 +314,5 @@ RaceResult run_race(const PqeProblem &prob, const RaceOptions &o) {
   Race race(prob, o);
   return race.run();
 }
+
+}  // namespace pqe_core

@@ -17,6 +17,8 @@
 #include "formula/problem.h"
 #include "solver/strategy_row.h"
 
+namespace pqe_core {
+
 typedef std::chrono::steady_clock Clock;
 
 struct RaceOptions {
@@ -56,3 +58,5 @@ struct RaceResult {
 
 // Races the strategies on prob (validated).
 RaceResult run_race(const PqeProblem &prob, const RaceOptions &o);
+
+}  // namespace pqe_core

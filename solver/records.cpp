@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace pqe_core {
+
 namespace {
 
 const int kEndOfClauses = -1;
@@ -112,3 +114,5 @@ bool RecordReader::feed(const char *data, size_t size, DNF &out, std::vector<std
   if (ended_ && !pending_.empty()) return fail("bytes after the closing record");
   return true;
 }
+
+}  // namespace pqe_core

@@ -11,6 +11,8 @@
 
 #include "formula/types.h"
 
+namespace pqe_core {
+
 // Root of the problem files in a helper program's directory: p.cnf, p.txt
 // and p.clauses.
 constexpr char kHelperRoot[] = "p";
@@ -45,3 +47,5 @@ class RecordReader {
   std::string gave_up_;
   std::string why_;
 };
+
+}  // namespace pqe_core

@@ -5,6 +5,8 @@
 
 #include "formula/clause_set.h"
 
+namespace pqe_core {
+
 // Notation: F the formula, G its targets, X the quantified and Y the free
 // variables, H0 the clauses over Y set aside. Every step below keeps two
 // facts, which start out true with F' = F, G' = G and H0 empty:
@@ -274,3 +276,5 @@ Simplified Simplifier::run() {
 }  // namespace
 
 Simplified simplify(const PqeProblem &p, const std::function<bool()> &stop) { return Simplifier(p, stop).run(); }
+
+}  // namespace pqe_core

@@ -8,6 +8,8 @@
 
 #include "formula/problem.h"
 
+namespace pqe_core {
+
 struct SimplifyStats {
   int64_t units = 0;            // variables fixed by unit propagation
   int64_t subsumed = 0;         // clauses removed as subsumed
@@ -37,3 +39,5 @@ struct Simplified {
 // then; once it says true the steps end at the next point where the facts
 // above hold.
 Simplified simplify(const PqeProblem &p, const std::function<bool()> &stop = {});
+
+}  // namespace pqe_core

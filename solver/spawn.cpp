@@ -10,6 +10,8 @@
 #include <csignal>
 #include <system_error>
 
+namespace pqe_core {
+
 std::string error_text(int err) { return std::system_category().message(err); }
 
 pid_t spawn(const std::vector<std::string> &args, const std::string &dir, int out_fd, const std::string &log,
@@ -57,3 +59,4 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
+}  // namespace pqe_core

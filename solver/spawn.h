@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace pqe_core {
+
 // Exit status of a child that could not run its program.
 constexpr int kCannotRun = 127;
 
@@ -24,3 +26,5 @@ int open_pidfd(pid_t pid);
 
 // The system's text for an errno value, safe from any thread.
 std::string error_text(int err);
+
+}  // namespace pqe_core

@@ -24,6 +24,8 @@
 #include "formula/dimacs.h"
 #include "solver/spawn.h"
 
+namespace pqe_core {
+
 using pqe_core::Returns;
 
 // A strategy in a thread: clauses and progress lines go to the calling thread
@@ -419,3 +421,5 @@ double child_cpu_seconds(const Child &c) {
     if (k == 14 || k == 15) ticks += atof(field.c_str());
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+}  // namespace pqe_core

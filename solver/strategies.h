@@ -19,6 +19,8 @@
 #include "solver/records.h"
 #include "solver/strategy_row.h"
 
+namespace pqe_core {
+
 // KILLED: ended by the race, once another strategy won or the race ended.
 enum class ChildState { WAITING, RUNNING, STOPPED, FINISHED, FAILED, KILLED };
 
@@ -88,3 +90,5 @@ void add_poll_fds(const Child &c, std::vector<int> &fds);
 
 // CPU seconds c has used so far; 0 if unknown.
 double child_cpu_seconds(const Child &c);
+
+}  // namespace pqe_core

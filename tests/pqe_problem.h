@@ -8,6 +8,8 @@
 #include "formula/problem.h"
 #include "tests/pqe_check.h"
 
+using namespace pqe_core;
+
 // Validated; a problem that does not fit fails the test.
 inline PqeProblem to_pqe(const pqe_check::Problem &p) {
   PqeProblem q;

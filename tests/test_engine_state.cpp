@@ -13,6 +13,8 @@
 #include "tests/test_support.h"
 #include "tests/program_texts.h"
 
+using namespace pqe_core;
+
 namespace {
 
 using engine_test::Problem;

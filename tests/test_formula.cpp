@@ -25,6 +25,8 @@
 #include "tests/test_support.h"
 #include "tests/program_texts.h"
 
+using namespace pqe_core;
+
 namespace fs = std::filesystem;
 
 namespace {

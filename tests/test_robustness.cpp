@@ -22,6 +22,8 @@
 #include "formula/dimacs.h"
 #include "tests/test_support.h"
 
+using namespace pqe_core;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "bdd/session.h"
 #include "verifier/wording.h"
 
+namespace pqe_core {
+
 namespace {
 
 struct Undecided {
@@ -104,3 +106,5 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
   }
   return out;
 }
+
+}  // namespace pqe_core

@@ -12,6 +12,8 @@
 #include "formula/problem.h"
 #include "verifier/verifier.h"
 
+namespace pqe_core {
+
 struct DiagramCheckLimits {
   int64_t max_nodes = 8000000;
 };
@@ -27,3 +29,5 @@ struct DiagramAnswer {
 DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::vector<int> &names,
                                 const DiagramCheckLimits &limits, const std::atomic<bool> &stop,
                                 const ReportLine &report);
+
+}  // namespace pqe_core

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdlib>
 
+namespace pqe_core {
+
 namespace {
 
 // Above this many resolvents a variable stays: trying it costs more than it
@@ -124,3 +126,5 @@ bool Projection::try_eliminate(int v) {
   for (CLAUSE &r : resolvents) add_clause(std::move(r));
   return true;
 }
+
+}  // namespace pqe_core

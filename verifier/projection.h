@@ -12,6 +12,8 @@
 #include "formula/clause_set.h"
 #include "formula/types.h"
 
+namespace pqe_core {
+
 class Projection {
  public:
   // free[v] is nonzero for a free variable v (1-based; size > every
@@ -51,3 +53,5 @@ class Projection {
   bool empty_clause_ = false;
   DNF reduced_;
 };
+
+}  // namespace pqe_core

@@ -4,6 +4,8 @@
 
 #include "sat/minisat_adapter.h"
 
+namespace pqe_core {
+
 namespace {
 
 Verdict wrong(const std::string &why) { return Verdict{Outcome::WRONG, why}; }
@@ -185,3 +187,5 @@ int Verifier::aux_of(const CUBE &lits) {
   aux_.emplace(lits, a);
   return a;
 }
+
+}  // namespace pqe_core

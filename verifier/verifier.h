@@ -22,6 +22,8 @@ namespace Minisat {
 class Solver;
 }
 
+namespace pqe_core {
+
 enum class Outcome { VERIFIED, WRONG, UNKNOWN };
 
 struct Verdict {
@@ -87,3 +89,5 @@ class Verifier {
   // Lock-free, so that a signal handler may set it too.
   std::atomic<bool> stopped_{false};
 };
+
+}  // namespace pqe_core

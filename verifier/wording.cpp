@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace pqe_core {
+
 int Wording::name_of(int lit) const {
   if (names_.empty()) return lit;
   return lit < 0 ? -names_[-lit] : names_[lit];
@@ -40,3 +42,5 @@ std::string Wording::too_weak(const CUBE &y) const {
   return "the result is too weak: under the free assignment " + assignment_text(y) +
          " the result and F without the targets are satisfiable, but F is not";
 }
+
+}  // namespace pqe_core

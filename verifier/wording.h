@@ -7,6 +7,8 @@
 
 #include "formula/types.h"
 
+namespace pqe_core {
+
 class Wording {
  public:
   // names: per variable, the number messages give it; empty: its own.
@@ -39,3 +41,5 @@ class Wording {
 
   const std::vector<int> names_;
 };
+
+}  // namespace pqe_core

@@ -12,6 +12,13 @@
 #include "formula/program_io.h"
 #include "pqe/pqe.hpp"
 
+using pqe_core::DNF;
+using pqe_core::ReadError;
+using pqe_core::open_standard_descriptors;
+using pqe_core::parse_dimacs_file;
+using pqe_core::print_warning;
+using pqe_core::read_int_num;
+
 namespace {
 
 enum ExitStatus { kVerified = 0, kWrong = 1, kUnknown = 2, kBadInput = 3 };

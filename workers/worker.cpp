@@ -9,6 +9,17 @@
 #include "libpqe/settings.h"
 #include "solver/records.h"
 
+using pqe_core::CUBE;
+using pqe_core::PqeProblem;
+using pqe_core::ReadError;
+using pqe_core::ReadWarning;
+using pqe_core::kHelperRoot;
+using pqe_core::read_problem;
+using pqe_core::send_clause;
+using pqe_core::send_end_of_clauses;
+using pqe_core::send_failure;
+using pqe_core::send_line;
+
 namespace {
 
 enum ExitStatus { kDone = 0, kCannotGoOn = 2, kBadInput = 3, kGaveUp = 4 };

@@ -11,6 +11,8 @@
 #include "bdd/cover.h"
 #include "bdd/session.h"
 
+using namespace pqe_core;
+
 namespace {
 
 constexpr int kVars = 6;

@@ -8,6 +8,8 @@
 #include "bdd/project.h"
 #include "bdd/session.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // The parity of n variables: n + 1 levels, 2n - 1 nodes.

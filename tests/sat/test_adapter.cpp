@@ -7,6 +7,8 @@
 
 #include "sat/minisat_adapter.h"
 
+using namespace pqe_core;
+
 namespace {
 
 std::vector<int> codes(const MlitVec &v) {

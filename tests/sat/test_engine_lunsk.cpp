@@ -9,6 +9,8 @@
 #include "sat/minisat_adapter.h"
 #include "tests/program_texts.h"
 
+using namespace pqe_core;
+
 namespace {
 
 // c0 = (x1 x2 ~x3) with y4, y5, y6 free. Every quantified literal has a

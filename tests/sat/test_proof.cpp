@@ -12,6 +12,8 @@
 #include "tests/pqe_check.h"
 #include "tests/program_texts.h"
 
+using namespace pqe_core;
+
 namespace {
 
 using pqe_check::Problem;

@@ -7,6 +7,8 @@
 #include "solver/simplify.h"
 #include "tests/random_problems.h"
 
+using namespace pqe_core;
+
 namespace solve_test {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "tests/pqe_check.h"
 #include "tests/pqe_problem.h"
 
+using namespace pqe_core;
+
 namespace solve_test {
 
 // Two correct results of a small problem (at most pqe_check::kMaxVars

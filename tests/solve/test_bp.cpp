@@ -14,6 +14,8 @@
 #include "tests/solve/solve_support.h"
 #include "tests/test_support.h"
 
+using namespace pqe_core;
+
 using pqe_check::Problem;
 using solve_test::check;
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "tests/random_problems.h"
 #include "tests/solve/solve_support.h"
 
+using namespace pqe_core;
+
 using pqe_check::Problem;
 using solve_test::check;
 

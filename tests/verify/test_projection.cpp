@@ -11,6 +11,8 @@
 #include "tests/random_problems.h"
 #include "verifier/projection.h"
 
+using namespace pqe_core;
+
 namespace {
 
 typedef std::vector<char> Values;

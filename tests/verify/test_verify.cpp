@@ -23,6 +23,8 @@
 #include "verifier/diagram_check.h"
 #include "verifier/verifier.h"
 
+using namespace pqe_core;
+
 namespace fs = std::filesystem;
 using pqe_check::Cnf;
 using pqe_check::Problem;
