@@ -24,6 +24,7 @@ using pqe_core::ReadWarning;
 using pqe_core::find_max_var;
 using pqe_core::folder_text;
 using pqe_core::make_temp_beside;
+using pqe_core::parse_dimacs_file;
 using pqe_core::parse_numbers;
 using pqe_core::parse_qdimacs;
 using pqe_core::read_problem;
@@ -226,6 +227,14 @@ Problem Problem::read_qdimacs(const std::string &path) {
 void Problem::read_targets(const std::string &path) {
   std::ifstream in = open_input(path);
   read_targets(in, path);
+}
+
+Formula read_dimacs(const std::string &path, const std::function<void(const std::string &)> &warn) {
+  Formula f;
+  bool clean = true;
+  ReadError err;
+  if (!parse_dimacs_file(path, f.clauses, f.num_vars, clean, err, warn)) throw_read_error(err);
+  return f;
 }
 
 void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, int num_vars) {

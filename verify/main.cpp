@@ -9,14 +9,10 @@
 
 #include "app/problem_input.h"
 #include "formula/console.h"
-#include "formula/program_io.h"
+#include "formula/dimacs.h"
 #include "pqe/pqe.hpp"
 
-using pqe_core::DNF;
-using pqe_core::ReadError;
 using pqe_core::open_standard_descriptors;
-using pqe_core::parse_dimacs_file;
-using pqe_core::print_warning;
 using pqe_core::read_int_num;
 
 namespace {
@@ -139,7 +135,7 @@ int finish(const pqe::Verification &v) {
   return kUnknown;
 }
 
-pqe::Verification verify(const pqe::Problem &p, const DNF &H, const VerifyArgs &a) {
+pqe::Verification verify(const pqe::Problem &p, const std::vector<pqe::Clause> &H, const VerifyArgs &a) {
   pqe::VerifyOptions vo;
   vo.time_limit = static_cast<double>(a.seconds);
   vo.method = a.method;
@@ -149,20 +145,18 @@ pqe::Verification verify(const pqe::Problem &p, const DNF &H, const VerifyArgs &
 
 int run(const VerifyArgs &a) {
   const pqe::Problem p = app::read_problem(app::classify_problem(a.problem), a.targets);
-  DNF H;
-  int result_vars = 0;
-  bool clean = true;
-  ReadError err;
-  if (!parse_dimacs_file(a.result, H, result_vars, clean, err, print_warning)) return complain(err.message());
+  // The reader's notes on cleaned clauses go to standard error.
+  const pqe::Formula H =
+      pqe::read_dimacs(a.result, [](const std::string &note) { fprintf(stderr, "%s\n", note.c_str()); });
   printf("problem: %s (%d variables, %d clauses, %zu free variables, %zu targets)\n", a.problem.c_str(),
          p.num_vars(), p.num_clauses(), p.free_vars().size(), p.targets().size());
-  printf("result: %s (%zu clauses)\n", a.result.c_str(), H.size());
+  printf("result: %s (%zu clauses)\n", a.result.c_str(), H.clauses.size());
   // The solvers copy F's count; another one hints at a file from elsewhere.
-  if (result_vars != p.num_vars())
-    printf("note: the result's header declares %d variables, F has %d\n", result_vars, p.num_vars());
+  if (H.num_vars != p.num_vars())
+    printf("note: the result's header declares %d variables, F has %d\n", H.num_vars, p.num_vars());
   fflush(stdout);
   try {
-    return finish(verify(p, H, a));
+    return finish(verify(p, H.clauses, a));
   } catch (const std::bad_alloc &) {
     return finish(pqe::Verification{pqe::Verdict::UNKNOWN, "out of memory", ""});
   }

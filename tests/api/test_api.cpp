@@ -315,6 +315,9 @@ TEST_F(Api, FilesByPathAndHWritten) {
   std::string header;
   std::getline(written, header);
   EXPECT_TRUE(contains(header, "p cnf 4 ")) << header;
+  const pqe::Formula back = pqe::read_dimacs(h);
+  EXPECT_EQ(back.clauses, r.clauses);
+  EXPECT_EQ(back.num_vars, 4);
   struct Row {
     const char *what;
     std::function<void()> call;
@@ -323,6 +326,7 @@ TEST_F(Api, FilesByPathAndHWritten) {
   const Row rows[] = {
       {"missing QDIMACS", [&] { pqe::Problem::read_qdimacs((dir / "none.qdimacs").string()); }, "cannot open "},
       {"missing targets", [&] { p.read_targets((dir / "none.clauses").string()); }, "cannot open "},
+      {"missing H", [&] { pqe::read_dimacs((dir / "none.cnf").string()); }, "cannot open file "},
       {"H into a missing folder", [&] { pqe::write_dimacs((dir / "none/h.cnf").string(), r.clauses); },
        "cannot write "},
   };
@@ -333,6 +337,27 @@ TEST_F(Api, FilesByPathAndHWritten) {
     } catch (const pqe::InputError &e) {
       EXPECT_TRUE(contains(e.what(), row.message + dir.string())) << row.what << ": " << e.what();
     }
+  }
+}
+
+// A DIMACS file read back: a clause with v and -v goes and a repeated
+// literal is kept once, each with a note; a malformed file is an InputError
+// with the reader's words.
+TEST_F(Api, DimacsReadBackWithTheReadersNotes) {
+  const std::string h = (dir / "h.cnf").string();
+  test_support::write_file(h, "p cnf 5 3\n1 -1 0\n2 3 2 0\n-4 0\n");
+  std::vector<std::string> notes;
+  const pqe::Formula f = pqe::read_dimacs(h, [&](const std::string &note) { notes.push_back(note); });
+  EXPECT_EQ(f.clauses, (std::vector<pqe::Clause>{{2, 3}, {-4}}));
+  EXPECT_EQ(f.num_vars, 5);
+  EXPECT_EQ(notes, (std::vector<std::string>{"clause number 1 is empty!",
+                                             "clause number 2 contains identical literals"}));
+  test_support::write_file(h, "p cnf 2 1\n1 x 0\n");
+  try {
+    pqe::read_dimacs(h);
+    ADD_FAILURE() << "no error";
+  } catch (const pqe::InputError &e) {
+    EXPECT_TRUE(contains(e.what(), "x is not an integer")) << e.what();
   }
 }
 

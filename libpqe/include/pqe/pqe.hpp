@@ -192,6 +192,17 @@ PQE_API Result solve(const Problem &p, const Options &o = {});
 // InputError when it cannot be written.
 PQE_API void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, int num_vars = 0);
 
+// A formula in DIMACS CNF as a file holds it (a result H): its clauses and
+// the variable count of its header.
+struct Formula {
+  std::vector<Clause> clauses;
+  int num_vars = 0;
+};
+// Reads the DIMACS CNF file path with the programs' reader: a clause with v
+// and -v is dropped, a repeated literal kept once, each with a note to warn
+// (when given). Throws InputError with the reader's message.
+PQE_API Formula read_dimacs(const std::string &path, const std::function<void(const std::string &)> &warn = {});
+
 enum class Verdict { VERIFIED, WRONG, UNKNOWN };
 
 PQE_API const char *verdict_name(Verdict v);  // "VERIFIED", "WRONG", "UNKNOWN"
