@@ -49,6 +49,8 @@ std::string usage() {
          "  --set NAME=VALUE  a setting by name (--list-settings shows them)\n"
          "  --bdd-nodes N  as --set bdd.nodes=N\n"
          "  --list-settings  the settings, their ranges and defaults\n"
+         "  --list-strategies  the strategies, what each does and whether it is\n"
+         "              in the default portfolio\n"
          "  --verify    check H before writing it and print the verdict\n"
          "  --split N   split the problem on up to N free variables (1 to 16) and\n"
          "              solve the cubes on the local cores, then join their results\n"
@@ -72,6 +74,16 @@ std::string settings_text() {
   std::string text;
   for (const pqe::SettingInfo &s : pqe::list_settings())
     text += s.name + "=VALUE  " + s.help + "\n    " + s.range + " (default " + s.default_value + ")\n";
+  return text;
+}
+
+// A line per strategy starting with its name (what scripts read), then
+// an indented line: whether the default portfolio has it.
+std::string strategies_text() {
+  std::string text;
+  for (const pqe::StrategyInfo &s : pqe::list_strategies())
+    text += s.name + "  " + s.help + "\n    " + (s.in_default ? "in the default portfolio" : "only when -s names it") +
+            "\n";
   return text;
 }
 
@@ -132,7 +144,7 @@ void check_split_options(const SolveOptions &o) {
 // Codes above any character, so that an error on a long option is told
 // apart from one on a short option.
 enum LongOnly {
-  kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt, kSetOpt, kListSettingsOpt,
+  kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt, kSetOpt, kListSettingsOpt, kListStrategiesOpt,
   kSplitOpt, kEmitOpt, kJoinOpt, kStampOpt
 };
 
@@ -141,6 +153,7 @@ const struct option kLongOptions[] = {{"bdd-nodes", required_argument, nullptr, 
                                       {"help", no_argument, nullptr, kHelpOpt},
                                       {"join", required_argument, nullptr, kJoinOpt},
                                       {"list-settings", no_argument, nullptr, kListSettingsOpt},
+                                      {"list-strategies", no_argument, nullptr, kListStrategiesOpt},
                                       {"set", required_argument, nullptr, kSetOpt},
                                       {"split", required_argument, nullptr, kSplitOpt},
                                       {"stamp", no_argument, nullptr, kStampOpt},
@@ -198,6 +211,8 @@ void take_option(SolveOptions &o, int c, char **argv) {
       print_and_exit(usage());
     case kListSettingsOpt:
       print_and_exit(settings_text());
+    case kListStrategiesOpt:
+      print_and_exit(strategies_text());
     case kVersionOpt:
       print_and_exit("pqe-solve " + std::string(pqe::version()) + "\n");
     case ':':

@@ -204,4 +204,20 @@ TEST_F(StrategyTables, HelpAndManPageListTheTable) {
   for (const pqe::StrategyInfo &s : all) EXPECT_TRUE(contains(man, ".B " + s.name + "\n")) << s.name;
 }
 
+// --list-strategies prints the table: a line per row, in its order, with
+// the name first (what bench/run reads) and the help, then whether the
+// default portfolio has it.
+TEST_F(StrategyTables, ListStrategiesPrintsTheTable) {
+  const Outcome listed = solve_cli({"--list-strategies"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::vector<std::string> lines = test_support::lines_of(listed.out);
+  const std::vector<pqe::StrategyInfo> all = pqe::list_strategies();
+  ASSERT_EQ(lines.size(), 2 * all.size()) << listed.out;
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(lines[2 * i], all[i].name + "  " + all[i].help);
+    EXPECT_EQ(lines[2 * i + 1], all[i].in_default ? "    in the default portfolio" : "    only when -s names it");
+  }
+  EXPECT_TRUE(contains(solve_cli({"--help"}).out, "--list-strategies")) << "usage text";
+}
+
 }  // namespace

@@ -34,8 +34,10 @@ def load_bench():
 bench = load_bench()
 
 # A stand-in for pqe-solve: it notes its arguments, solves with kemvo as a
-# child (so that the child's CPU time must be counted) and keeps its status.
+# child (so that the child's CPU time must be counted) and keeps its status;
+# its list of strategies is the real one.
 FAKE_SOLVE = """#!/bin/sh
+if [ "$1" = --list-strategies ]; then exec %s "$1"; fi
 echo "$@" >> "$1.args"
 %s "$1" t60 >/dev/null
 """
@@ -147,7 +149,7 @@ class WholeBenchmarkTest(unittest.TestCase):
         for program in ("kemvo", "lunsk+", "pqe-verify"):
             (build / program).symlink_to(BUILD / program)
         solve = build / "pqe-solve"
-        solve.write_text(FAKE_SOLVE % shlex.quote(str(BUILD / "kemvo")))
+        solve.write_text(FAKE_SOLVE % (shlex.quote(str(BUILD / "pqe-solve")), shlex.quote(str(BUILD / "kemvo"))))
         solve.chmod(0o755)
         cls.build = build
 
