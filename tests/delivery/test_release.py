@@ -95,7 +95,7 @@ REQUIRED_TAGS = {
 # none, and a value.
 NOT_OPTIONS = {"kemvo": {"pa"}}
 USAGE_VALUES = {"kemvo": {"on"}}
-NO_DEFAULT = {"-h", "--help", "--version", "--list-settings"}
+NO_DEFAULT = {"-h", "--help", "--version", "--list-settings", "--list-strategies"}
 
 
 class ManualPageTest(unittest.TestCase):
