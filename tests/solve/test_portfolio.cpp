@@ -427,3 +427,14 @@ TEST_F(Race, SplitRunsEndBySignalOrTimeLimitAndLeaveNothingBehind) {
   expect_nothing_left(w, with_result(kProblemFiles), "time limit");
   expect_verified("f", "time limit", true);
 }
+
+// A cube stopped past its allowance ends its race before its own cubes
+// start: no process of it outlives the run, and the joined H is right.
+TEST_F(Race, CubesSplitAgainLeaveNothingBehind) {
+  copy_problem(solve_test::bench_instance("hwmcc-pg/srg5_k2"));
+  const Watched w = run_watched({"f", "--split", "1", "--refine", "0.1", "--refine-depth", "3", "-j", "1", "-v"});
+  ASSERT_EQ(w.outcome.status, 0) << w.outcome.out << w.outcome.err;
+  EXPECT_TRUE(contains(w.outcome.err, ": split again into cube ")) << w.outcome.err;
+  expect_nothing_left(w, with_result(kProblemFiles), "split again");
+  expect_verified("f", "split again");
+}
