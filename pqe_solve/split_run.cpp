@@ -337,6 +337,24 @@ void settle_status(const std::vector<RunCube> &cubes, pqe::Result &r) {
   }
 }
 
+// Where the largest cube keeps this share of the whole's clauses after
+// simplification, the split does not pay. Measured at depth 4 on the
+// bundled instances that take the default portfolio longest: the one whose
+// cubes were solved faster than the whole (hwmcc-pg/srg5_k2, 3.6x at 16
+// workers) kept 0.54 in its largest cube; those where the split lost
+// (brp_k5, mul8, add16, an unrolled ifetch) kept 0.96 to 0.99.
+const double kNoGainShare = 0.9;
+
+// Why the plan's split does not pay, or "" when it may.
+std::string why_no_gain(const SplitPlan &plan) {
+  if (plan.cubes.size() == 1) return "no branch pays";
+  int64_t largest = 0;
+  for (const SplitCube &c : plan.cubes) largest = std::max(largest, c.size);
+  if (static_cast<double>(largest) < kNoGainShare * static_cast<double>(plan.size)) return "";
+  return "the largest cube keeps " + std::to_string(largest) + " of the whole's " + std::to_string(plan.size) +
+         " clauses after simplification: the split does not pay";
+}
+
 }  // namespace
 
 double budget_left(const pqe::Options &o, Clock::time_point start) {
@@ -407,8 +425,9 @@ pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth,
   if (o.log)
     o.log("split: " + std::to_string(plan.cubes.size()) + " cube(s), " + std::to_string(settled) +
           " settled by simplification, lookahead " + fixed2(seconds_since(start)) + " s");
-  if (plan.cubes.size() == 1 && !plan.stopped) {
-    if (o.log) o.log("split: no branch pays; the whole problem races");
+  const std::string no_gain = plan.stopped ? "" : why_no_gain(plan);
+  if (!no_gain.empty()) {
+    if (o.log) o.log("split: " + no_gain + "; the whole problem races");
     pqe::Options whole = o;
     if (o.time_limit > 0) whole.time_limit = std::max(1e-3, o.time_limit - seconds_since(start));
     return pqe::solve(p, whole);
