@@ -149,23 +149,33 @@ TEST(Split, SiblingClausesMergeOverTheirCommonCube) {
   EXPECT_EQ(H, (DNF{{-2, -1, 5}, {1, 6}, {3, 4}}));
 }
 
-class SplitRun : public solve_test::SolveDir {};
+class SplitRun : public solve_test::SolveDir {
+ protected:
+  // The structured problems and the first random ones.
+  static std::vector<pqe_gen::NamedProblem> problems(uint64_t randoms) {
+    std::vector<pqe_gen::NamedProblem> all = pqe_gen::structured_problems();
+    for (uint64_t seed = 1; seed <= randoms; seed++)
+      all.push_back({"random" + std::to_string(seed), "", pqe_gen::random_problem(seed)});
+    return all;
+  }
+
+  void write(const pqe_gen::NamedProblem &np) {
+    std::string error;
+    ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+  }
+};
 
 // Whole runs: the lookahead decides where to split or not to; every H is
 // judged on the whole problem.
 TEST_F(SplitRun, RandomAndStructuredProblemsSplitAndJoinedAreSolved) {
-  std::vector<pqe_gen::NamedProblem> problems = pqe_gen::structured_problems();
-  for (uint64_t seed = 1; seed <= 12; seed++)
-    problems.push_back({"random" + std::to_string(seed), "", pqe_gen::random_problem(seed)});
   int split = 0;
-  for (const pqe_gen::NamedProblem &np : problems) {
-    std::string error;
-    ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+  for (const pqe_gen::NamedProblem &np : problems(12)) {
+    write(np);
     for (int depth = 1; depth <= 4; depth++) {
       const std::string label = np.name + " --split " + std::to_string(depth);
       const solve_test::Outcome r = run({"f", "--split", std::to_string(depth), "-v", "-j", "2"});
       ASSERT_EQ(r.status, 0) << label << r.out << r.err;
-      split += r.err.find("split: 1 cube(s)") == std::string::npos;
+      split += !test_support::contains(r.err, "; the whole problem races");
       const pqe_check::Verdict v = pqe_check::check_result_file(np.problem, (dir / "f.res.cnf").string());
       EXPECT_TRUE(v.ok) << label << ": " << v.reason;
     }
@@ -178,13 +188,9 @@ TEST_F(SplitRun, RandomAndStructuredProblemsSplitAndJoinedAreSolved) {
 // refined split, solved with and without the whole problem racing beside
 // it, still joins to a result.
 TEST_F(SplitRun, CubesStillHardAreSplitAgainAndJoinedAreSolved) {
-  std::vector<pqe_gen::NamedProblem> problems = pqe_gen::structured_problems();
-  for (uint64_t seed = 1; seed <= 8; seed++)
-    problems.push_back({"random" + std::to_string(seed), "", pqe_gen::random_problem(seed)});
   int refined = 0;
-  for (const pqe_gen::NamedProblem &np : problems) {
-    std::string error;
-    ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+  for (const pqe_gen::NamedProblem &np : problems(8)) {
+    write(np);
     for (const char *jobs : {"1", "3"}) {
       const std::string label = np.name + " -j " + jobs;
       const solve_test::Outcome r =
