@@ -150,6 +150,8 @@ class CubeRun {
         r.result.status = pqe::Status::FINISHED;
         r.result.clauses = c.H;
       } else {
+        r.result.status = pqe::Status::STOPPED;  // until it runs: the run may stop first
+        r.result.reason = "not started";
         waiting.push_back(cubes_.size());
       }
       cubes_.push_back(std::move(r));
