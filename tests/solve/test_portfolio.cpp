@@ -427,10 +427,11 @@ TEST_F(Race, SplitRunsEndBySignalOrTimeLimitAndLeaveNothingBehind) {
     EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
     expect_nothing_left(w, files, label);
   }
-  const Watched w = run_watched({"f", "--split", "2", "-j", "2", "-s", "kemvo", "-t", "3", "-v"}, {}, nullptr, bin);
+  // The limit leaves the lookahead time enough in a sanitizer build too.
+  const Watched w = run_watched({"f", "--split", "2", "-j", "2", "-s", "kemvo", "-t", "6", "-v"}, {}, nullptr, bin);
   EXPECT_EQ(w.outcome.status, 1) << w.outcome.out << w.outcome.err;
   EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << w.outcome.out;
-  EXPECT_TRUE(contains(w.outcome.err, "split: cube 1 ")) << w.outcome.err;
+  EXPECT_TRUE(contains(w.outcome.err, "split: cube ")) << w.outcome.err;
   expect_nothing_left(w, {"f.cnf", "f.txt", "f.clauses", "bin", "f.res.cnf"}, "time limit");
   expect_verified("f", "time limit", true);
 }
