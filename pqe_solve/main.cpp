@@ -71,7 +71,7 @@ app::ProblemSource source_of(const SolveOptions &o) {
 
 pqe::Result solve(const SolveOptions &o, const pqe::Problem &p, const pqe::Options &lo) {
   if (!o.join.empty()) return join_split(o.join, p, lo);
-  return o.split > 0 ? solve_split(p, lo, o.split) : pqe::solve(p, lo);
+  return o.split > 0 ? solve_split(p, lo, o.split, Refinement{o.refine, o.refine_depth}) : pqe::solve(p, lo);
 }
 
 // --emit writes a folder and no result; a stop leaves nothing of it.

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +55,11 @@ std::string usage() {
          "  --verify    check H before writing it and print the verdict\n"
          "  --split N   split the problem on up to N free variables (1 to 16) and\n"
          "              solve the cubes on the local cores, then join their results\n"
+         "  --refine SECONDS  with --split: a cube still running after SECONDS\n"
+         "              (doubled at each split again, at least 4 times the median of\n"
+         "              the cubes done) is stopped and split again; 0: never (default 10)\n"
+         "  --refine-depth N  with --split: no cube is split again past N literals\n"
+         "              (default the split depth + 4, at most 16)\n"
          "  --emit DIR  with --split: write the cubes to the new folder DIR as\n"
          "              problems of their own, with a manifest, and solve nothing\n"
          "  --join DIR  (no root) join the results of the cubes in DIR, each made\n"
@@ -114,11 +120,22 @@ void set_pair(SolveOptions &o, const std::string &pair) {
   set(o, pair.substr(0, eq), pair.substr(eq + 1));
 }
 
-int parse_split(const std::string &text) {
+int parse_depth(const std::string &text, const char *what) {
   const long depth = all_digits(text) && text.size() < 4 ? strtol(text.c_str(), nullptr, 10) : 0;
   if (depth < 1 || depth > kMaxSplit)
-    bad_command_line("bad split depth '" + text + "': expected 1 to " + std::to_string(kMaxSplit));
+    bad_command_line(std::string("bad ") + what + " '" + text + "': expected 1 to " + std::to_string(kMaxSplit));
   return static_cast<int>(depth);
+}
+
+// Seconds as the library reads its time limit.
+double parse_refine(const std::string &text) {
+  pqe::Options probe;
+  try {
+    probe.set("time", text);
+  } catch (const pqe::InputError &) {
+    bad_command_line("bad refine allowance '" + text + "': expected seconds, such as 10 or 0.5");
+  }
+  return probe.time_limit;
 }
 
 std::string folder_name(const char *option, const char *arg) {
@@ -129,8 +146,14 @@ std::string folder_name(const char *option, const char *arg) {
 }
 
 // The combinations that make no sense are refused by name.
-void check_split_options(const SolveOptions &o) {
+void check_split_options(SolveOptions &o) {
   if (!o.emit.empty() && o.split == 0) bad_command_line("--emit needs --split");
+  const bool refining = o.refine_given || o.refine_depth > 0;
+  if (refining && o.split == 0) bad_command_line("--refine and --refine-depth need --split");
+  if (refining && !o.emit.empty()) bad_command_line("--refine and --refine-depth do not go with --emit: the cubes are solved elsewhere");
+  if (o.refine_depth > 0 && o.refine_depth < o.split)
+    bad_command_line("refine depth " + std::to_string(o.refine_depth) + " is below the split depth " + std::to_string(o.split));
+  if (o.refine_depth == 0) o.refine_depth = std::min<int>(kMaxSplit, o.split + 4);
   if (o.join.empty()) return;
   if (o.split > 0) bad_command_line("--join and --split do not go together");
   if (!o.targets.empty()) bad_command_line("--join takes the targets from the split's folder, not --targets");
@@ -145,7 +168,7 @@ void check_split_options(const SolveOptions &o) {
 // apart from one on a short option.
 enum LongOnly {
   kVerifyOpt = 256, kVersionOpt, kHelpOpt, kTargetsOpt, kBddNodesOpt, kSetOpt, kListSettingsOpt, kListStrategiesOpt,
-  kSplitOpt, kEmitOpt, kJoinOpt, kStampOpt
+  kSplitOpt, kEmitOpt, kJoinOpt, kStampOpt, kRefineOpt, kRefineDepthOpt
 };
 
 const struct option kLongOptions[] = {{"bdd-nodes", required_argument, nullptr, kBddNodesOpt},
@@ -154,6 +177,8 @@ const struct option kLongOptions[] = {{"bdd-nodes", required_argument, nullptr, 
                                       {"join", required_argument, nullptr, kJoinOpt},
                                       {"list-settings", no_argument, nullptr, kListSettingsOpt},
                                       {"list-strategies", no_argument, nullptr, kListStrategiesOpt},
+                                      {"refine", required_argument, nullptr, kRefineOpt},
+                                      {"refine-depth", required_argument, nullptr, kRefineDepthOpt},
                                       {"set", required_argument, nullptr, kSetOpt},
                                       {"split", required_argument, nullptr, kSplitOpt},
                                       {"stamp", no_argument, nullptr, kStampOpt},
@@ -195,7 +220,14 @@ void take_option(SolveOptions &o, int c, char **argv) {
       o.verify = true;
       break;
     case kSplitOpt:
-      o.split = parse_split(optarg);
+      o.split = parse_depth(optarg, "split depth");
+      break;
+    case kRefineOpt:
+      o.refine = parse_refine(optarg);
+      o.refine_given = true;
+      break;
+    case kRefineDepthOpt:
+      o.refine_depth = parse_depth(optarg, "refine depth");
       break;
     case kEmitOpt:
       o.emit = folder_name("--emit", optarg);

@@ -13,6 +13,9 @@ struct SolveOptions {
   bool verify = false;
   bool verbose = false;
   int split = 0;          // --split: the depth of the split; 0: none
+  double refine = 10;     // --refine: a cube's allowance before it is split again; 0: never
+  bool refine_given = false;
+  int refine_depth = 0;   // --refine-depth: no cube deeper; 0: the split depth + 4, at most 16
   std::string emit;       // --emit: the folder the cubes go to, "" for none
   std::string join;       // --join: the folder of a split to join, "" for none
   bool stamp = false;     // --stamp: the result names its problem and status

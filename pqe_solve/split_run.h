@@ -17,11 +17,23 @@ using pqe_core::PqeProblem;
 // v and -v (true everywhere) left out, the targets following their clauses.
 PqeProblem problem_data(const pqe::Problem &p);
 
+// A cube whose solve runs past its allowance is stopped and split again on
+// the variable its own lookahead picks; its two cubes join the queue. The
+// allowance of a cube split again k times after the first split is
+// seconds * 2^k, and at least kMedianFactor times the median time of the
+// cubes finished so far: a cube is still hard when it is hard for its depth
+// and far harder than the others.
+struct Refinement {
+  double seconds = 10;  // 0: no cube is split again
+  int max_depth = 16;   // a cube this deep is not split again
+};
+const double kMedianFactor = 4;
 
-// Solves p split down to depth; where no branch pays, the whole problem
-// races as without a split. o as for pqe::solve: o.jobs cube solves run at
-// once (the cores when 0), o.log hears the split grow.
-pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth);
+// Solves p split down to depth, cubes still hard split again as refine
+// says; where no branch pays, the whole problem races as without a split.
+// o as for pqe::solve: o.jobs cube solves run at once (the cores when 0),
+// o.log hears the split grow.
+pqe::Result solve_split(const pqe::Problem &p, const pqe::Options &o, int depth, const Refinement &refine);
 
 typedef std::chrono::steady_clock Clock;
 

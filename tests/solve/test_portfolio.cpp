@@ -100,14 +100,18 @@ class Race : public solve_test::SolveDir {
 
   // Runs pqe-solve with args and sends it sig once it has two children
   // and files in TMPDIR; sent says whether the run was still on by then.
-  Watched signalled_once_started(const std::vector<std::string> &args, int sig, bool &sent) {
+  Watched signalled_once_started(const std::vector<std::string> &args, int sig, bool &sent,
+                                 const std::string &bin = PQE_SOLVE_BIN) {
     sent = false;
-    return run_watched(args, [&](pid_t solver, const std::set<pid_t> &kids) {
-      if (kids.size() < 2 || left_in_tmp().empty()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      sent = kill(solver, sig) == 0;
-      return true;
-    });
+    return run_watched(
+        args,
+        [&](pid_t solver, const std::set<pid_t> &kids) {
+          if (kids.size() < 2 || left_in_tmp().empty()) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          sent = kill(solver, sig) == 0;
+          return true;
+        },
+        nullptr, bin);
   }
 
   // Nothing of the run is left: no process, nothing in TMPDIR, no file
@@ -410,20 +414,35 @@ TEST_F(Race, TheDefaultPortfolioKeepsASlotForBp) {
 // A split run has several races at once: a signal ends them all, and the
 // time limit leaves the clauses found so far, each implied by F.
 TEST_F(Race, SplitRunsEndBySignalOrTimeLimitAndLeaveNothingBehind) {
-  // Its lookahead splits it, and neither the whole nor a cube finishes in
-  // seconds.
-  copy_problem(solve_test::bench_instance("hwmcc-pg/brp_k5"));
+  // Its lookahead splits it, and the cubes shrink; kemvo here never ends,
+  // so neither the whole nor a cube finishes.
+  copy_problem(solve_test::bench_instance("hwmcc-pg/srg5_k2"));
+  const std::string bin = install_with_siblings({{"kemvo", "#!/bin/sh\nexec sleep 600\n"}});
+  const std::vector<std::string> files = {"f.cnf", "f.txt", "f.clauses", "bin"};
   for (int sig : {SIGTERM, SIGINT}) {
     const std::string label = strsignal(sig);
     bool sent = false;
-    const Watched w = signalled_once_started({"f", "--split", "2", "-j", "2"}, sig, sent);
+    const Watched w = signalled_once_started({"f", "--split", "2", "-j", "2", "-s", "kemvo"}, sig, sent, bin);
     ASSERT_TRUE(sent) << label << ": the run ended before the signal: " << w.outcome.out << w.outcome.err;
     EXPECT_EQ(w.outcome.status, 128 + sig) << label << w.outcome.out << w.outcome.err;
-    expect_nothing_left(w, kProblemFiles, label);
+    expect_nothing_left(w, files, label);
   }
-  const Watched w = run_watched({"f", "--split", "2", "-j", "2", "-t", "3", "-v"});
+  // The limit leaves the lookahead time enough in a sanitizer build too.
+  const Watched w = run_watched({"f", "--split", "2", "-j", "2", "-s", "kemvo", "-t", "6", "-v"}, {}, nullptr, bin);
   EXPECT_EQ(w.outcome.status, 1) << w.outcome.out << w.outcome.err;
   EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << w.outcome.out;
-  expect_nothing_left(w, with_result(kProblemFiles), "time limit");
+  EXPECT_TRUE(contains(w.outcome.err, "split: cube ")) << w.outcome.err;
+  expect_nothing_left(w, {"f.cnf", "f.txt", "f.clauses", "bin", "f.res.cnf"}, "time limit");
   expect_verified("f", "time limit", true);
+}
+
+// A cube stopped past its allowance ends its race before its own cubes
+// start: no process of it outlives the run, and the joined H is right.
+TEST_F(Race, CubesSplitAgainLeaveNothingBehind) {
+  copy_problem(solve_test::bench_instance("hwmcc-pg/srg5_k2"));
+  const Watched w = run_watched({"f", "--split", "1", "--refine", "0.1", "--refine-depth", "3", "-j", "1", "-v"});
+  ASSERT_EQ(w.outcome.status, 0) << w.outcome.out << w.outcome.err;
+  EXPECT_TRUE(contains(w.outcome.err, ": split again into cube ")) << w.outcome.err;
+  expect_nothing_left(w, with_result(kProblemFiles), "split again");
+  expect_verified("f", "split again");
 }

@@ -149,28 +149,59 @@ TEST(Split, SiblingClausesMergeOverTheirCommonCube) {
   EXPECT_EQ(H, (DNF{{-2, -1, 5}, {1, 6}, {3, 4}}));
 }
 
-class SplitRun : public solve_test::SolveDir {};
+class SplitRun : public solve_test::SolveDir {
+ protected:
+  // The structured problems and the first random ones.
+  static std::vector<pqe_gen::NamedProblem> problems(uint64_t randoms) {
+    std::vector<pqe_gen::NamedProblem> all = pqe_gen::structured_problems();
+    for (uint64_t seed = 1; seed <= randoms; seed++)
+      all.push_back({"random" + std::to_string(seed), "", pqe_gen::random_problem(seed)});
+    return all;
+  }
+
+  void write(const pqe_gen::NamedProblem &np) {
+    std::string error;
+    ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+  }
+};
 
 // Whole runs: the lookahead decides where to split or not to; every H is
 // judged on the whole problem.
 TEST_F(SplitRun, RandomAndStructuredProblemsSplitAndJoinedAreSolved) {
-  std::vector<pqe_gen::NamedProblem> problems = pqe_gen::structured_problems();
-  for (uint64_t seed = 1; seed <= 12; seed++)
-    problems.push_back({"random" + std::to_string(seed), "", pqe_gen::random_problem(seed)});
   int split = 0;
-  for (const pqe_gen::NamedProblem &np : problems) {
-    std::string error;
-    ASSERT_TRUE(pqe_gen::write_problem((dir / "f").string(), np.problem, np.description, error)) << error;
+  for (const pqe_gen::NamedProblem &np : problems(12)) {
+    write(np);
     for (int depth = 1; depth <= 4; depth++) {
       const std::string label = np.name + " --split " + std::to_string(depth);
       const solve_test::Outcome r = run({"f", "--split", std::to_string(depth), "-v", "-j", "2"});
       ASSERT_EQ(r.status, 0) << label << r.out << r.err;
-      split += r.err.find("split: 1 cube(s)") == std::string::npos;
+      split += !test_support::contains(r.err, "; the whole problem races");
       const pqe_check::Verdict v = pqe_check::check_result_file(np.problem, (dir / "f.res.cnf").string());
       EXPECT_TRUE(v.ok) << label << ": " << v.reason;
     }
   }
   EXPECT_GT(split, 0) << "no run split";
+}
+
+// A tiny allowance stops every cube that simplification does not settle at
+// once and splits it again, down to the cap or until no branch pays; the
+// refined split, solved with and without the whole problem racing beside
+// it, still joins to a result.
+TEST_F(SplitRun, CubesStillHardAreSplitAgainAndJoinedAreSolved) {
+  int refined = 0;
+  for (const pqe_gen::NamedProblem &np : problems(8)) {
+    write(np);
+    for (const char *jobs : {"1", "3"}) {
+      const std::string label = np.name + " -j " + jobs;
+      const solve_test::Outcome r =
+          run({"f", "--split", "1", "--refine", "0.000001", "--refine-depth", "3", "-v", "-j", jobs});
+      ASSERT_EQ(r.status, 0) << label << r.out << r.err;
+      refined += test_support::contains(r.err, ": split again into cube ");
+      const pqe_check::Verdict v = pqe_check::check_result_file(np.problem, (dir / "f.res.cnf").string());
+      EXPECT_TRUE(v.ok) << label << ": " << v.reason << r.err;
+    }
+  }
+  EXPECT_GT(refined, 0) << "no cube was split again";
 }
 
 // The split as files: --emit, pqe-solve --stamp on each cube listed, --join.
@@ -314,6 +345,13 @@ TEST_F(SplitFiles, BadSplitCommandLinesAndFoldersAreRefused) {
       {{"--join", "f"}, "not the folder of a split"},
       {{"f", "--split", "2", "--emit", "taken"}, "cannot make folder taken"},
       {{"f", "--split", "2", "--emit", "missing/d"}, "cannot make folder missing/d"},
+      {{"f", "--refine", "5"}, "--refine and --refine-depth need --split"},
+      {{"f", "--refine-depth", "5"}, "--refine and --refine-depth need --split"},
+      {{"f", "--split", "2", "--refine", "soon"}, "bad refine allowance 'soon'"},
+      {{"f", "--split", "2", "--refine", "-1"}, "bad refine allowance '-1'"},
+      {{"f", "--split", "2", "--refine-depth", "17"}, "bad refine depth '17'"},
+      {{"f", "--split", "3", "--refine-depth", "2"}, "refine depth 2 is below the split depth 3"},
+      {{"f", "--split", "2", "--refine", "1", "--emit", "d"}, "do not go with --emit"},
   };
   for (const auto &c : cases) {
     const solve_test::Outcome r = run(c.args);
