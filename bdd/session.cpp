@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace pqe_core {
 
@@ -59,6 +61,14 @@ const int64_t kTableShare = 4;
 // setting the variables up cannot pass the budget.
 int64_t table_share(int64_t max_nodes) { return max_nodes / kTableShare * (kTableShare - 1); }
 
+bool take_package(const DiagramLimits &limits) {
+  while (!package_mutex.try_lock()) {
+    if (!limits.keep_waiting || !limits.keep_waiting()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 int64_t first_nodes(int num_vars, int64_t literals, int64_t max_nodes) {
   const int64_t room =
       std::min<int64_t>({int64_t(kFirstNodes), max_nodes / kTableShare, kFirstNodesPerLiteral * literals});
@@ -74,7 +84,7 @@ std::string memory_text(int64_t bytes) {
 
 DiagramSession::DiagramSession(int num_vars, const DiagramLimits &limits, int64_t literals)
     : max_nodes_(std::min(std::max(limits.max_nodes, first_nodes(num_vars, 0, limits.max_nodes)), kMostNodes)) {
-  if (!package_mutex.try_lock()) throw DiagramGaveUp("the diagram package is in use by another thread");
+  if (!take_package(limits)) throw DiagramGaveUp("the diagram package is in use by another thread");
   if (broken) {
     package_mutex.unlock();
     throw DiagramGaveUp("the diagram package failed to set up earlier in this process");

@@ -33,6 +33,10 @@ std::string memory_text(int64_t bytes);
 struct DiagramLimits {
   // The memory budget, in nodes; at least 1,024 are taken.
   int64_t max_nodes = 16000000;
+  // While another session holds the package, a new one waits as long as
+  // this says true (a check let go by its owner ends soon once told to
+  // stop); empty: it is refused at once.
+  std::function<bool()> keep_waiting;
 };
 
 struct DiagramStats {
@@ -45,8 +49,8 @@ struct DiagramStats {
 
 class DiagramSession {
  public:
-  // Throws DiagramGaveUp when another session is open or the tables cannot
-  // be had. The first table is sized by the problem's literals.
+  // Throws DiagramGaveUp when another session is open (and waiting for it
+  // is over) or the tables cannot be had. The first table is sized by the problem's literals.
   DiagramSession(int num_vars, const DiagramLimits &limits, int64_t literals = 0);
   ~DiagramSession();
   DiagramSession(const DiagramSession &) = delete;

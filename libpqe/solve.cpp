@@ -65,15 +65,31 @@ class Collector {
   Collector(const VarMap &map, const Options &o, std::vector<Clause> &H) : map_(map), o_(o), H_(H) {}
 
   void add(const CUBE &C) {
-    Clause c = map_.to_original(C);
-    Clause key = c;
-    std::sort(key.begin(), key.end());
-    if (!seen_.insert(std::move(key)).second) return;
-    H_.push_back(c);
-    if (o_.on_clause) o_.on_clause(H_.back());
+    if (insert(C) && o_.on_clause) o_.on_clause(H_.back());
+  }
+
+  // A finished race's H: the simplification's clauses and the winner's.
+  // The winner's H solves the simplified problem alone, so the clauses that
+  // losing strategies streamed (implied by Exists X [F], but not needed)
+  // are left out; the caller has had them through on_clause.
+  void keep_only(const DNF &h0, const DNF &winner) {
+    H_.clear();
+    seen_.clear();
+    for (const CUBE &C : h0) insert(C);
+    for (const CUBE &C : winner) insert(C);
   }
 
  private:
+  // False when C is in H already.
+  bool insert(const CUBE &C) {
+    Clause c = map_.to_original(C);
+    Clause key = c;
+    std::sort(key.begin(), key.end());
+    if (!seen_.insert(std::move(key)).second) return false;
+    H_.push_back(std::move(c));
+    return true;
+  }
+
   const VarMap &map_;
   const Options &o_;
   std::vector<Clause> &H_;
@@ -165,6 +181,7 @@ void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point star
   r.status = status_of(race.end);
   r.reason = reason_of(race);
   r.stats.winner = race.winner;
+  if (race.end == RaceEnd::FINISHED) h.keep_only(s.H0, race.winner_clauses);
   for (const StrategyFailure &f : race.failures) r.failures.push_back("strategy " + f.strategy + " failed: " + f.why);
 }
 

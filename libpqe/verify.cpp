@@ -49,9 +49,8 @@ void check_result_clauses(const std::vector<Clause> &H) {
 // The diagram checks in a thread of their own, with their own copy of the
 // problem: one diagram operation can run for minutes without a point
 // where it could stop, so a check that no longer needs them lets the
-// thread go (detached) rather than wait. Until it ends, the diagram
-// package stays busy, and later diagram checks in the process leave their
-// answer to the SAT checks.
+// thread go (detached) rather than wait. Told to stop, it ends soon; a
+// later diagram check in the process waits for the package meanwhile.
 class DiagramRun {
  public:
   // on_decided runs on the diagram thread once they decide, unless the

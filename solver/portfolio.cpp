@@ -161,6 +161,7 @@ class Race {
       for (const CUBE &C : c.clauses)
         if (o_.on_clause) o_.on_clause(C);
     r.winner = c.row->name;
+    r.winner_clauses = c.clauses;
     return RaceEnd::FINISHED;
   }
 

@@ -27,10 +27,11 @@ struct RaceOptions {
   bool has_deadline = false;
   Clock::time_point deadline;
   std::function<bool()> terminate;  // polled every tick; true ends the race
-  // Every clause of H the race finds, once, on the calling thread: what the
+  // Every clause of H the race finds, on the calling thread: what the
   // streaming strategies send as they go, and the winner's result when a
   // sibling program wins. Each is implied by Exists X [F]; a clause found
-  // by a strategy that the winner does not give is still a valid part of H.
+  // by a strategy that does not win is valid but not needed (the result's
+  // H is the winner's alone).
   std::function<void(const CUBE &)> on_clause;
   std::function<void(const std::string &)> log;
   std::function<void(int pid, bool started)> on_process;
@@ -53,6 +54,7 @@ struct StrategyFailure {
 struct RaceResult {
   RaceEnd end = RaceEnd::FAILED;
   std::string winner;                     // finished: the strategy
+  DNF winner_clauses;                     // finished: the winner's whole H
   std::vector<StrategyFailure> failures;  // in turn order
 };
 

@@ -91,6 +91,9 @@ DiagramAnswer check_by_diagrams(const PqeProblem &p, const DNF &H, const std::ve
   try {
     DiagramLimits dl;
     dl.max_nodes = limits.max_nodes;
+    // A check let go earlier in the process may still hold the package for
+    // a moment.
+    dl.keep_waiting = [&] { return !stop.load(); };
     const VarMap map = variables_of(p, H);
     DiagramSession session(map.size(), dl, literal_count(p.F) + literal_count(H));
     session.set_interrupt(&interrupt);

@@ -56,8 +56,17 @@ std::string verdict(const pqe_check::Problem &p, const std::vector<pqe::Clause> 
   return v.ok ? "" : v.reason;
 }
 
-// Solves p; H must be correct and be exactly what on_clause saw, each
-// clause once.
+// H with each clause's literals sorted, the clauses sorted: H's clauses
+// and literals come in no promised order.
+std::vector<pqe::Clause> normalized(std::vector<pqe::Clause> H) {
+  for (pqe::Clause &C : H) std::sort(C.begin(), C.end());
+  std::sort(H.begin(), H.end());
+  return H;
+}
+
+// Solves p; H must be correct, each clause once, and every clause of it
+// must have gone through on_clause (which may also have seen a losing
+// strategy's clauses).
 void expect_solved(const pqe_check::Problem &p, const pqe::Options &base, const std::string &label) {
   pqe::Options o = base;
   std::vector<pqe::Clause> seen;
@@ -65,20 +74,10 @@ void expect_solved(const pqe_check::Problem &p, const pqe::Options &base, const 
   const pqe::Result r = pqe::solve(to_api(p), o);
   ASSERT_EQ(r.status, pqe::Status::FINISHED) << label << ": " << r.reason;
   EXPECT_EQ(verdict(p, r.clauses), "") << label;
-  EXPECT_EQ(seen, r.clauses) << label;
-  std::set<pqe::Clause> once;
-  for (pqe::Clause C : r.clauses) {
-    std::sort(C.begin(), C.end());
-    EXPECT_TRUE(once.insert(C).second) << label << ": a clause given twice";
-  }
-}
-
-// H with each clause's literals sorted, the clauses sorted: H's clauses
-// and literals come in no promised order.
-std::vector<pqe::Clause> normalized(std::vector<pqe::Clause> H) {
-  for (pqe::Clause &C : H) std::sort(C.begin(), C.end());
-  std::sort(H.begin(), H.end());
-  return H;
+  const std::vector<pqe::Clause> given = normalized(seen), kept = normalized(r.clauses);
+  EXPECT_TRUE(std::includes(given.begin(), given.end(), kept.begin(), kept.end())) << label;
+  EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end()) << label << ": a clause given twice";
+  EXPECT_EQ(std::adjacent_find(kept.begin(), kept.end()), kept.end()) << label << ": a clause kept twice";
 }
 
 std::string proc_state(pid_t pid) {
@@ -562,6 +561,26 @@ TEST_F(Api, AWholeBpResultCountsAtTheTimeLimit) {
   const pqe::Result r = pqe::solve(pqe::Problem::read_files(EXAMPLES_DIR "/small"), o);
   EXPECT_EQ(r.status, pqe::Status::FINISHED) << r.reason;
   EXPECT_EQ(r.stats.winner, "bp");
+  EXPECT_EQ(verdict(expected, r.clauses), "");
+  EXPECT_TRUE(tmp_is_empty());
+}
+
+// Turns are counted in the CPU time a strategy gets: kemvo, first in turn
+// and idle for 0.2 s of wall-clock time before it solves, keeps its first
+// turn (0.1 s of CPU) and wins; with turns in wall-clock time it would be
+// stopped after 0.1 s, and bp would win in its turn.
+TEST_F(Api, TurnsAreCountedInCpuTime) {
+  pqe_check::Problem expected;
+  std::string error;
+  ASSERT_TRUE(pqe_check::read_problem(EXAMPLES_DIR "/small", expected, error)) << error;
+  pqe::Options o = options({kKemvo, kBp}, 1);
+  o.helper_dir = fake_helpers({{"kemvo", "#!/bin/sh\nsleep 0.2\nexec " KEMVO_BIN " \"$@\"\n"}});
+  std::vector<std::string> log;
+  o.log = [&](const std::string &line) { log.push_back(line); };
+  const pqe::Result r = pqe::solve(pqe::Problem::read_files(EXAMPLES_DIR "/small"), o);
+  EXPECT_EQ(r.status, pqe::Status::FINISHED) << r.reason;
+  EXPECT_EQ(r.stats.winner, "kemvo");
+  for (const std::string &line : log) EXPECT_FALSE(contains(line, "kemvo stopped")) << line;
   EXPECT_EQ(verdict(expected, r.clauses), "");
   EXPECT_TRUE(tmp_is_empty());
 }

@@ -81,8 +81,10 @@ PQE_API const char *pqe_default_strategies(void);
 /* Called often during pqe_solve and pqe_verify, maybe from another thread;
  * a nonzero return stops it. NULL: never stopped. */
 PQE_API void pqe_set_terminate(pqe_solver *s, void *state, int (*terminate)(void *state));
-/* Called with each clause of H as it is found, 0-terminated, on the thread
- * of pqe_solve. NULL: no calls. */
+/* Called with each clause as it is found, 0-terminated, on the thread of
+ * pqe_solve; each is implied by Exists X [F]. A finished result's H is the
+ * winner's: it may leave out clauses that a losing strategy sent here.
+ * NULL: no calls. */
 PQE_API void pqe_set_clause_callback(pqe_solver *s, void *state, void (*on_clause)(void *state, const int *clause));
 
 /* Solves; limit in wall-clock seconds, 0 for none (negative or NaN:

@@ -136,8 +136,9 @@ struct Options {
   std::vector<Strategy> strategies;
   // Polled often (every few milliseconds); true stops the solve.
   std::function<bool()> terminate;
-  // Each clause of H as soon as it is known, on the calling thread; every
-  // one is implied by Exists X [F].
+  // Each clause as soon as it is known, on the calling thread; every one is
+  // implied by Exists X [F]. A finished result's H is the winner's: it may
+  // leave out clauses that a strategy which did not win sent here.
   std::function<void(const Clause &)> on_clause;
   // Progress lines (what a verbose program prints); none when empty.
   std::function<void(const std::string &)> log;
@@ -174,7 +175,9 @@ struct Stats {
 struct Result {
   Status status = Status::FAILED;
   std::string reason;                 // not finished: why
-  std::vector<Clause> clauses;        // H, each clause once
+  // H, each clause once: finished, the simplification's and the winner's;
+  // else all found so far.
+  std::vector<Clause> clauses;
   std::vector<std::string> failures;  // "strategy <name> failed: <why>"
   Stats stats;
 };

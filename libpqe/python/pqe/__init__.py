@@ -368,9 +368,10 @@ class Solver:
         stats until the next solve).
 
         timeout: wall-clock seconds, more than 0 (None: no limit).
-        on_clause(clause) is called with each clause of H as soon as it is
-        found, from the worker thread; an exception it raises stops the
-        solve and is raised again here."""
+        on_clause(clause) is called with each clause as soon as it is
+        found, from the worker thread (a finished H is the winner's and may
+        leave out a losing strategy's clauses); an exception it raises stops
+        the solve and is raised again here."""
         limit = self._limit(timeout)
         if on_clause is not None and not callable(on_clause):
             raise InputError("on_clause: %r is not callable" % (on_clause,))
@@ -581,8 +582,10 @@ def solve(clauses: Iterable[Sequence[int]], free: Iterable[int], targets: Option
     "kemvo", "lunsk" (None: the default portfolio, DEFAULT_STRATEGIES);
     settings: by name, the command line's --set NAME=VALUE
     ({"bdd.nodes": 5000}; pqe-solve --list-settings shows them).
-    on_clause(clause) is called with each clause of H as soon as it is
-    found; an exception it raises stops the solve and is raised again here.
+    on_clause(clause) is called with each clause as soon as it is found (a
+    finished H is the winner's and may leave out a losing strategy's
+    clauses); an exception it raises stops the solve and is raised again
+    here.
     Raises InputError on bad input."""
     with Solver(jobs=jobs, strategies=strategies, settings=settings) as solver:
         _load_problem(solver, clauses, free, targets)
