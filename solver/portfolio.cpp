@@ -20,11 +20,21 @@ namespace {
 // time: on a busy machine a turn in wall-clock time may pass with little
 // work done, and the order in which strategies finish would hang on the
 // load. Turns start short, so that a strategy that needs little time wins
-// early, and double with every round, so that switching costs little on
-// long runs: a strategy needing T seconds of CPU gets them within about
-// twice the round's share of every strategy.
+// early, and double with every round up to a second, so that switching
+// costs little on long runs: a strategy needing T seconds of CPU gets them
+// within about its share of the rounds plus one round.
 const double kFirstSlice = 0.1;
 const double kSliceGrowth = 2;
+// Turns stop growing here, so that the shares hold within a time limit:
+// with doubling alone, one long last turn decides who gets the minute.
+const double kLongestSlice = 1;
+// Without a slot of its own (one slot), the default's first strategy gets
+// this many turns' worth at each of its turns. Measured (CPU seconds, each
+// strategy alone on the bundled instances): what only bdd or kemvo wins
+// takes them at most about 5 s (bdd on mul8; kemvo on srg5_k2 0.4), while
+// bp's longest win takes 32 to 41 s (brp_k5). At one slot, bp gets 3/4 of
+// a minute, bdd and kemvo 7.5 s each.
+const double kFirstWeight = 6;
 // A turn also ends after so many times its length in wall-clock time, so
 // that a strategy held up outside its CPU (stopped from outside, paging)
 // cannot keep its slot.
@@ -210,7 +220,8 @@ class Race {
 
   void start_turn(size_t i, Clock::time_point now) {
     run_child(children_[i]);
-    turn_[i] = Turn{child_cpu_seconds(children_[i]), now, slice_};
+    const double weight = i == 0 && o_.keep_first ? kFirstWeight : 1;
+    turn_[i] = Turn{child_cpu_seconds(children_[i]), now, weight * slice_};
   }
 
   // The next count of turns, in turn, of those not running; a full round
@@ -220,7 +231,7 @@ class Race {
     for (size_t scanned = 0; chosen.size() < count && scanned < 2 * turns.size(); ++scanned) {
       if (cursor_ >= turns.size()) {
         cursor_ = 0;
-        slice_ *= kSliceGrowth;
+        slice_ = std::min(slice_ * kSliceGrowth, kLongestSlice);
       }
       const size_t i = turns[cursor_++];
       if (children_[i].state != ChildState::RUNNING) chosen.push_back(i);
