@@ -34,6 +34,10 @@ void make_room(std::vector<T> &v) {
   if (v.size() == v.capacity()) v.reserve(std::max<size_t>(16, 2 * v.capacity()));
 }
 
+// Clauses between two looks at a stop request: each costs well under a
+// microsecond, and asking may read the clock.
+const size_t kPollEvery = 4096;
+
 std::string clause_name(size_t index) { return "clause " + std::to_string(index) + " (indices from 0)"; }
 
 // A literal a clause may hold; throws otherwise.
@@ -255,31 +259,44 @@ Clause VarMap::to_original(const CUBE &C) const {
 }
 
 std::vector<int> variables_of(const std::vector<Clause> &clauses) {
-  std::vector<int> vars;
+  // Marks rather than a sort of every literal: linear, as loading is.
+  int top = 0;
   for (const Clause &C : clauses)
-    for (int lit : C) vars.push_back(std::abs(lit));
-  std::sort(vars.begin(), vars.end());
-  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+    for (int lit : C) top = std::max(top, std::abs(lit));
+  std::vector<char> seen(static_cast<size_t>(top) + 1, 0);
+  for (const Clause &C : clauses)
+    for (int lit : C) seen[std::abs(lit)] = 1;
+  std::vector<int> vars;
+  for (int v = 1; v <= top; ++v)
+    if (seen[v]) vars.push_back(v);
   return vars;
 }
 
-Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra) {
+Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra, const std::function<bool()> &stop) {
+  // Each pass over the clauses takes a second on a large problem: a stop
+  // must not wait for it.
+  Renumbered r{VarMap({}), PqeProblem(), false};
+  const auto stopping = [&](size_t i) { return r.stopped = r.stopped || (stop && i % kPollEvery == 0 && stop()); };
   std::vector<Clause> kept;
   std::vector<int> new_index(p.clauses.size(), -1);
-  for (size_t i = 0; i < p.clauses.size(); ++i)
+  for (size_t i = 0; i < p.clauses.size(); ++i) {
+    if (stopping(i)) return r;
     if (!p.always_true[i]) {
       new_index[i] = static_cast<int>(kept.size());
       kept.push_back(p.clauses[i]);
     }
+  }
   std::vector<int> vars = variables_of(kept);
   vars.insert(vars.end(), extra.begin(), extra.end());
   std::sort(vars.begin(), vars.end());
   vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
   const int limit = p.declared > 0 ? p.declared : p.max_var;
-  Renumbered r{VarMap(vars), PqeProblem()};
+  r.map = VarMap(vars);
   r.prob.num_vars = static_cast<int>(std::upper_bound(vars.begin(), vars.end(), limit) - vars.begin());
-  for (Clause &C : kept)
-    for (int &lit : C) lit = r.map.lit_to_new(lit);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (stopping(i)) return r;
+    for (int &lit : kept[i]) lit = r.map.lit_to_new(lit);
+  }
   r.prob.F = std::move(kept);
   for (int v : p.free_vars)
     if (const int n = r.map.to_new(v)) r.prob.free_vars.push_back(n);
