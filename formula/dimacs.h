@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include "formula/report_form.h"
@@ -49,6 +50,11 @@ bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::v
 // input. Closes fp.
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err);
+
+// A FILE that reads in, for the readers above: the text streams through
+// and is never held whole. A failed read of in (a folder) is a read error
+// of the FILE. nullptr when the C library cannot make one.
+FILE *open_stream(std::istream &in);
 
 // The message for a path that names a folder where a file is read, or ""
 // when it does not: a folder opens, but reads as an error.

@@ -55,38 +55,13 @@ void check_target(int index, size_t num_clauses) {
                      std::to_string(num_clauses) + " clauses (indices from 0)");
 }
 
-// The whole text of a stream, refused at its first NUL byte: an endless
-// stream of them (a device) must not fill the memory.
-std::string read_text(std::istream &in, const std::string &name) {
-  std::string text;
-  char chunk[65536];
-  bool failed = false;
-  try {
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-      const size_t got = static_cast<size_t>(in.gcount());
-      if (memchr(chunk, '\0', got) != nullptr) throw InputError(name + ": a NUL byte: this is not a text file");
-      text.append(chunk, got);
-    }
-    failed = in.bad();
-  } catch (const std::ios_base::failure &) {
-    failed = true;  // a folder read as a file throws
-  }
-  if (failed) throw InputError(name + ": cannot read it");
-  return text;
+// A stream as a FILE for the readers (which close it): read as they go,
+// so that endless input is refused at its first bad token.
+FILE *stream_file(std::istream &in) {
+  FILE *fp = open_stream(in);
+  if (fp == nullptr) throw std::bad_alloc();
+  return fp;
 }
-
-// The whole text of a stream as a FILE for the readers (which close it).
-struct MemoryFile {
-  std::string text;
-  FILE *fp = nullptr;
-  MemoryFile(std::istream &in, const std::string &name) : text(read_text(in, name)) {
-    // An empty buffer is refused by some C libraries: a NUL past the end
-    // gives it a byte, and the size read stays the text's.
-    text.push_back('\0');
-    fp = fmemopen(text.data(), text.size() - 1, "r");
-    if (fp == nullptr) throw std::bad_alloc();
-  }
-};
 
 std::ifstream open_input(const std::string &path) {
   // A folder opens as a stream on Linux and fails only at the first read.
@@ -200,12 +175,11 @@ Problem Problem::read_files(const std::string &root) {
 }
 
 Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
-  MemoryFile file(in, name);
   DNF F;
   int nvars = 0;
   std::vector<int> free_vars, no_targets;
   ReadError err;
-  if (!parse_qdimacs(file.fp, name, F, nvars, free_vars, err, ReadWarning())) throw_read_error(err);
+  if (!parse_qdimacs(stream_file(in), name, F, nvars, free_vars, err, ReadWarning())) throw_read_error(err);
   return from_reader(F, nvars, free_vars, no_targets);
 }
 
@@ -234,10 +208,9 @@ void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, i
 }
 
 void Problem::read_targets(std::istream &in, const std::string &name) {
-  MemoryFile file(in, name);
   std::vector<int> nums;
   ReadError err;
-  if (!parse_numbers(file.fp, name, nums, err)) throw_read_error(err);
+  if (!parse_numbers(stream_file(in), name, nums, err)) throw_read_error(err);
   for (int t : nums) check_target(t, impl_->clauses.size());
   // Merged in one sort: one insertion each would be quadratic.
   std::vector<int> &targets = impl_->targets;
