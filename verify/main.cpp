@@ -141,7 +141,8 @@ pqe::Verification verify(const pqe::Problem &p, const DNF &H, const VerifyArgs &
 }
 
 int run(const VerifyArgs &a) {
-  const pqe::Problem p = app::read_problem(app::classify_problem(a.problem), a.targets);
+  pqe::Problem p;
+  app::read_problem(app::classify_problem(a.problem), a.targets, p);
   DNF H;
   int result_vars = 0;
   bool clean = true;
