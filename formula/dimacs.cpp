@@ -552,28 +552,37 @@ bool write_replacing(const std::string &path, Write write) {
 }
 
 // A plain file, closed on exec: a process started by another thread must
-// not inherit it.
+// not inherit it. write returns false when it was cut short.
 template <class Write>
 bool write_plain(const std::string &path, Write write) {
   FILE *fp = fopen(path.c_str(), "we");
   if (fp == nullptr) return false;
-  write(fp);
+  const bool whole = write(fp);
   fflush(fp);
   pqe_writing_stop_point();
-  return finish_file(fp);
+  return finish_file(fp) && whole;
+}
+
+// Clauses between two looks at a stop request while a formula is written.
+const size_t kWritePollEvery = 4096;
+
+// Writes F; false when stop said true first.
+bool write_clauses(FILE *fp, const DNF &F, int nvars, const std::function<bool()> &stop) {
+  fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
+  for (size_t k = 0; k < F.size(); ++k) {
+    if (stop && k % kWritePollEvery == 0 && stop()) return false;
+    const CUBE &C = F[k];
+    for (size_t i = 0; i < C.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", C[i]);
+    fputs(C.empty() ? "0\n" : " 0\n", fp);
+  }
+  return true;
 }
 
 }  // namespace
 
 void print_warning(const std::string &text) { fprintf(stderr, "%s\n", text.c_str()); }
 
-void write_dnf(FILE *fp, const DNF &F, int nvars) {
-  fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
-  for (const CUBE &C : F) {
-    for (size_t i = 0; i < C.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", C[i]);
-    fputs(C.empty() ? "0\n" : " 0\n", fp);
-  }
-}
+void write_dnf(FILE *fp, const DNF &F, int nvars) { write_clauses(fp, F, nvars, {}); }
 
 namespace {
 
@@ -745,12 +754,15 @@ bool write_array_file(const std::string &path, const std::vector<int> &A) {
   return write_replacing(path, [&](FILE *fp) { write_numbers(fp, A); });
 }
 
-bool write_private_dnf(const std::string &path, const DNF &F, int nvars) {
-  return write_plain(path, [&](FILE *fp) { write_dnf(fp, F, nvars); });
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars, const std::function<bool()> &stop) {
+  return write_plain(path, [&](FILE *fp) { return write_clauses(fp, F, nvars, stop); });
 }
 
 bool write_private_array(const std::string &path, const std::vector<int> &A) {
-  return write_plain(path, [&](FILE *fp) { write_numbers(fp, A); });
+  return write_plain(path, [&](FILE *fp) {
+    write_numbers(fp, A);
+    return true;
+  });
 }
 
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v) {

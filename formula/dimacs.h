@@ -100,7 +100,9 @@ bool write_array_file(const std::string &path, const std::vector<int> &A);
 // The same two files written in place, for a private directory that no one
 // reads before they are complete: no temporary file and no signal handling,
 // so any thread of a library may write them.
-bool write_private_dnf(const std::string &path, const DNF &F, int nvars);
+// stop, when given, is asked every few thousand clauses: once it says true
+// the writing ends and the call returns false.
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars, const std::function<bool()> &stop = {});
 bool write_private_array(const std::string &path, const std::vector<int> &A);
 
 // Elements separated by single blanks, no trailing blank or newline.

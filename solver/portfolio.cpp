@@ -74,6 +74,7 @@ class Race {
     setup_.locate = o.locate;
     setup_.settings = o.settings;
     setup_.log = static_cast<bool>(o.log);
+    setup_.stop = [this] { return (o_.terminate && o_.terminate()) || (o_.has_deadline && Clock::now() >= o_.deadline); };
     // A thread cannot be stopped alone: a strategy runs in one only when it
     // never has to wait its turn.
     const bool no_turns = o.strategies.size() <= o.jobs;

@@ -405,6 +405,47 @@ TEST_F(Race, TheDefaultPortfolioKeepsASlotForBp) {
   EXPECT_GT(count_of(named.outcome.err, "bp stopped"), 0u) << named.outcome.err;
 }
 
+// A random problem too large to read, renumber or simplify within a
+// second: 3-literal clauses over nvars variables, the first five free, the
+// first four clauses targets.
+void write_large_problem(const fs::path &root, int nvars, int nclauses) {
+  std::string cnf = "p cnf " + std::to_string(nvars) + " " + std::to_string(nclauses) + "\n";
+  uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  for (int i = 0; i < nclauses; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const long v = static_cast<long>(next() % static_cast<uint64_t>(nvars)) + 1;
+      cnf += std::to_string(next() % 2 ? v : -v) + " ";
+    }
+    cnf += "0\n";
+  }
+  test_support::write_file(root.string() + ".cnf", cnf);
+  test_support::write_file(root.string() + ".txt", "1 2 3 4 5\n");
+  test_support::write_file(root.string() + ".clauses", "0 1 2 3\n");
+}
+
+// The time limit acts while the problem is read, renumbered, loaded into the
+// simplifier and simplified, and while a helper's files are written: it
+// once waited for each, 23 s with -t 2 on 800,000 clauses. The bound below
+// is generous (a busy machine), no timing claim: those runs took many times
+// longer.
+TEST_F(Race, TimeLimitEndsEveryStepOfALargeProblem) {
+  write_large_problem(dir / "f", 200000, 800000);
+  for (const char *limit : {"1", "3"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Watched w = run_watched({"f", "-t", limit});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(w.outcome.status, 1) << limit << w.outcome.out << w.outcome.err;
+    EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << w.outcome.out;
+    EXPECT_LT(seconds, std::stod(limit) + 5) << limit;
+    expect_nothing_left(w, with_result(kProblemFiles), std::string("-t ") + limit);
+    expect_verified("f", std::string("-t ") + limit, true);
+  }
+}
+
 }  // namespace
 
 // A split run has several races at once: a signal ends them all, and the
