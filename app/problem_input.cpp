@@ -107,19 +107,30 @@ void read_targets_file(pqe::Problem &p, const std::string &path, Reading &r) {
   p.read_targets(in.stream(), path);
 }
 
+// A number list through the shared reader.
+std::vector<int> read_numbers(const std::string &path, Reading &r) {
+  std::vector<int> nums;
+  ReadError err;
+  Input in(open_input(path), r.stop, r.stopped);
+  if (!parse_numbers(in.file(), path, nums, err)) throw pqe::InputError(err.message());
+  return nums;
+}
+
 // root.cnf and root.txt through the shared readers, which drop a clause
 // holding v and -v as the library's reader of a root does, so that target
-// indices count the same clauses; the targets come from targets_file.
+// indices count the same clauses; the targets come from targets_file. One
+// file is open at a time, as few descriptors as the library's reader takes.
 pqe::Problem read_root(const std::string &root, const std::string &targets_file, Reading &r) {
   DNF F;
   int num_vars = 0;
   bool clean = true;
-  std::vector<int> free_vars;
   ReadError err;
-  Input cnf(open_input(root + kCnfEnding), r.stop, r.stopped);
-  if (!parse_dimacs(cnf.file(), root + kCnfEnding, F, num_vars, clean, err, {})) throw pqe::InputError(err.message());
-  Input txt(open_input(root + ".txt"), r.stop, r.stopped);
-  if (!parse_numbers(txt.file(), root + ".txt", free_vars, err)) throw pqe::InputError(err.message());
+  {
+    Input cnf(open_input(root + kCnfEnding), r.stop, r.stopped);
+    if (!parse_dimacs(cnf.file(), root + kCnfEnding, F, num_vars, clean, err, {}))
+      throw pqe::InputError(err.message());
+  }
+  const std::vector<int> free_vars = read_numbers(root + ".txt", r);
   pqe::Problem p;
   p.set_num_vars(num_vars);
   for (const CUBE &c : F) p.add_clause(c);

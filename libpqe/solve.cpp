@@ -174,6 +174,7 @@ void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point star
   r.reason = reason_of(race);
   r.stats.winner = race.winner;
   for (const StrategyFailure &f : race.failures) r.failures.push_back("strategy " + f.strategy + " failed: " + f.why);
+  r.warnings = race.warnings;
 }
 
 }  // namespace

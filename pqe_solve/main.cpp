@@ -129,6 +129,7 @@ int run(const SolveOptions &o, Clock::time_point start) {
   const bool accepted = verdict.verdict != pqe::Verdict::WRONG;
   const bool written = accepted && result.commit(r.clauses, p.num_vars(), why, o.stamp ? result_stamp(p, finished) : "");
   print_figures(report, r, o.join.empty() && read);
+  for (const std::string &warning : r.warnings) say("warning: " + warning);
   if (!finished)
     for (const std::string &failure : r.failures) say(failure);
   if (o.verify && read) print_verdict(report, verdict, finished);

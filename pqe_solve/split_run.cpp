@@ -192,6 +192,7 @@ void settle_status(const SplitPlan &plan, const std::vector<pqe::Result> &result
     const pqe::Result &c = results[i];
     const std::string name = "cube " + std::to_string(i) + " (" + cube_text(plan.cubes[i].lits) + ")";
     for (const std::string &f : c.failures) r.failures.push_back(name + ": " + f);
+    r.warnings.insert(r.warnings.end(), c.warnings.begin(), c.warnings.end());
     if (rank(c.status) <= rank(r.status)) continue;
     r.status = c.status;
     r.reason = name + ": " + c.reason;

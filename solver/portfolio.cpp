@@ -1,6 +1,8 @@
 #include "solver/portfolio.h"
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 
 #include "solver/strategies.h"
 
@@ -36,6 +38,30 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Removes the tree at path, one directory open at a time: a run at its
+// limit of open files (ulimit -n) can still clean up. "" on success, else
+// why not.
+std::string remove_tree(const std::string &path) {
+  DIR *d = opendir(path.c_str());
+  if (d == nullptr) return "cannot open " + path + ": " + strerror(errno);
+  std::vector<std::string> names;
+  while (const struct dirent *e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  closedir(d);
+  std::string why;
+  for (const std::string &name : names) {
+    const std::string entry = path + "/" + name;
+    struct stat st;
+    if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (why.empty()) why = remove_tree(entry);
+    } else if (unlink(entry.c_str()) != 0 && why.empty()) {
+      why = "cannot remove " + entry + ": " + strerror(errno);
+    }
+  }
+  if (rmdir(path.c_str()) != 0 && why.empty()) why = "cannot remove " + path + ": " + strerror(errno);
+  return why;
+}
+
 // The race's private directory under $TMPDIR (else /tmp), removed with the
 // object.
 class WorkDir {
@@ -53,11 +79,12 @@ class WorkDir {
     path_ = tmpl;
     return "";
   }
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  // "" once removed (or none made), else why it is left.
+  std::string remove() {
+    if (path_.empty()) return "";
+    const std::string why = remove_tree(path_);
     path_.clear();
+    return why.empty() ? "" : "the temporary directory is left: " + why;
   }
   const std::string &path() const { return path_; }
 
@@ -97,7 +124,8 @@ class Race {
       make_work_dir();
     RaceResult r;
     r.end = loop(r);
-    tear_down();
+    const std::string left = tear_down();
+    if (!left.empty()) r.warnings.push_back(left);
     for (const Child &c : children_)
       if (c.state == ChildState::FAILED)
         r.failures.push_back({c.row->name, c.failure});
@@ -245,14 +273,15 @@ class Race {
     if (o_.on_process) o_.on_process(c.pid, true);
   }
 
-  void tear_down() {
+  // "" when nothing of the race is left, else what is.
+  std::string tear_down() {
     for (Child &c : children_) {
       const pid_t pid = c.pid;
       const bool live = is_live(c);
       if (end_child(c) && o_.on_process) o_.on_process(pid, false);
       if (live) c.state = ChildState::KILLED;
     }
-    work_dir_.remove();
+    return work_dir_.remove();
   }
 
   void wait_for_event(Clock::time_point now) {

@@ -52,6 +52,7 @@ struct RaceResult {
   RaceEnd end = RaceEnd::FAILED;
   std::string winner;                     // finished: the strategy
   std::vector<StrategyFailure> failures;  // in turn order
+  std::vector<std::string> warnings;      // what went wrong at no cost to H
 };
 
 // Races the strategies on prob (validated).

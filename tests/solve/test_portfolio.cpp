@@ -442,8 +442,37 @@ TEST_F(Race, TimeLimitEndsEveryStepOfALargeProblem) {
     EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << w.outcome.out;
     EXPECT_LT(seconds, std::stod(limit) + 5) << limit;
     expect_nothing_left(w, with_result(kProblemFiles), std::string("-t ") + limit);
-    expect_verified("f", std::string("-t ") + limit, true);
+    // Random 3-literal clauses at 4 per variable, below the threshold of
+    // 4.27, are satisfiable (all but surely at this size) whatever the 5
+    // free variables are: Exists X [F] is true, so every correct H, whole
+    // or cut short, is empty.
+    const std::string h = test_support::slurp(dir / "f.res.cnf");
+    EXPECT_EQ(h.rfind("p cnf ", 0), 0u) << h;
+    EXPECT_EQ(h.find('\n'), h.size() - 1) << h;
+    EXPECT_EQ(h.substr(h.size() - 3), " 0\n") << h;
   }
+}
+
+// The temporary directory goes however few descriptors are left: it once
+// stayed behind under ulimit -n 5. A clean-up that fails is reported, as a
+// warning that costs neither H nor the status: here a helper leaves a tree
+// deeper than a path can name.
+TEST_F(Race, CleanUpNeedsNoSpareDescriptorAndAFailedOneIsReported) {
+  copy_problem(solve_test::bench_instance("equiv/add2"));
+  const Outcome few = run({"-c", "ulimit -n 5 && exec " PQE_SOLVE_BIN " f"}, "/bin/sh");
+  EXPECT_EQ(few.status, 0) << few.out << few.err;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+  const std::string deep = "d0123456789012345678901234567890123456789";
+  const std::string bin = install_with_siblings(
+      {{"kemvo", "#!/bin/sh\nfor i in $(seq 150); do mkdir " + deep + " && cd " + deep + "; done\nexit 1\n"},
+       {"lunsk+", "#!/bin/sh\nsleep 0.5\nexec " LUNSK_BIN " \"$@\"\n"}});
+  const Outcome r = run({"f", "-s", "kemvo,lunsk"}, bin);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "pqe-solve: warning: the temporary directory is left: ")) << r.err;
+  EXPECT_TRUE(contains(r.err, "File name too long")) << r.err;
+  expect_verified("f", "a failed clean-up");
+  EXPECT_EQ(left_in_tmp().size(), 1u);
+  EXPECT_EQ(system(("rm -rf " + tmp.string() + "/*").c_str()), 0);
 }
 
 }  // namespace

@@ -176,6 +176,9 @@ struct Result {
   std::string reason;                 // not finished: why
   std::vector<Clause> clauses;        // H, each clause once
   std::vector<std::string> failures;  // "strategy <name> failed: <why>"
+  // What went wrong at no cost to H, such as a temporary directory that
+  // could not be removed: the library prints nothing, the caller may.
+  std::vector<std::string> warnings;
   Stats stats;
 };
 
