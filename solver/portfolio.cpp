@@ -40,10 +40,10 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
 
 // Removes the tree at path, one directory open at a time: a run at its
 // limit of open files (ulimit -n) can still clean up. "" on success, else
-// why not.
+// the first error.
 std::string remove_tree(const std::string &path) {
   DIR *d = opendir(path.c_str());
-  if (d == nullptr) return "cannot open " + path + ": " + strerror(errno);
+  if (d == nullptr) return strerror(errno);
   std::vector<std::string> names;
   while (const struct dirent *e = readdir(d))
     if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
@@ -55,10 +55,10 @@ std::string remove_tree(const std::string &path) {
     if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       if (why.empty()) why = remove_tree(entry);
     } else if (unlink(entry.c_str()) != 0 && why.empty()) {
-      why = "cannot remove " + entry + ": " + strerror(errno);
+      why = strerror(errno);
     }
   }
-  if (rmdir(path.c_str()) != 0 && why.empty()) why = "cannot remove " + path + ": " + strerror(errno);
+  if (rmdir(path.c_str()) != 0 && why.empty()) why = strerror(errno);
   return why;
 }
 
@@ -83,8 +83,9 @@ class WorkDir {
   std::string remove() {
     if (path_.empty()) return "";
     const std::string why = remove_tree(path_);
+    const std::string left = why.empty() ? "" : "the temporary directory " + path_ + " is left: " + why;
     path_.clear();
-    return why.empty() ? "" : "the temporary directory is left: " + why;
+    return left;
   }
   const std::string &path() const { return path_; }
 

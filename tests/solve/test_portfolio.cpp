@@ -459,17 +459,21 @@ TEST_F(Race, TimeLimitEndsEveryStepOfALargeProblem) {
 // deeper than a path can name.
 TEST_F(Race, CleanUpNeedsNoSpareDescriptorAndAFailedOneIsReported) {
   copy_problem(solve_test::bench_instance("equiv/add2"));
-  const Outcome few = run({"-c", "ulimit -n 5 && exec " PQE_SOLVE_BIN " f"}, "/bin/sh");
+  // Descriptors 0 to 2 and the temporary result: one left at the end.
+  const Outcome few =
+      run({"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n 5 && exec " PQE_SOLVE_BIN " f"},
+          "/bin/sh");
   EXPECT_EQ(few.status, 0) << few.out << few.err;
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
   const std::string deep = "d0123456789012345678901234567890123456789";
+  // lunsk+ waits for the tree: a winner ends kemvo.
   const std::string bin = install_with_siblings(
-      {{"kemvo", "#!/bin/sh\nfor i in $(seq 150); do mkdir " + deep + " && cd " + deep + "; done\nexit 1\n"},
-       {"lunsk+", "#!/bin/sh\nsleep 0.5\nexec " LUNSK_BIN " \"$@\"\n"}});
+      {{"kemvo", "#!/bin/sh\n(for i in $(seq 150); do mkdir " + deep + " && cd " + deep + "; done)\ntouch done\nexit 1\n"},
+       {"lunsk+", "#!/bin/sh\nwhile [ ! -e ../kemvo/done ]; do sleep 0.05; done\nexec " LUNSK_BIN " \"$@\"\n"}});
   const Outcome r = run({"f", "-s", "kemvo,lunsk"}, bin);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(contains(r.err, "pqe-solve: warning: the temporary directory is left: ")) << r.err;
-  EXPECT_TRUE(contains(r.err, "File name too long")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pqe-solve: warning: the temporary directory " + tmp.string() + "/pqe-solve-")) << r.err;
+  EXPECT_TRUE(contains(r.err, " is left: File name too long\n")) << r.err;
   expect_verified("f", "a failed clean-up");
   EXPECT_EQ(left_in_tmp().size(), 1u);
   EXPECT_EQ(system(("rm -rf " + tmp.string() + "/*").c_str()), 0);
