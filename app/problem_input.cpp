@@ -100,6 +100,8 @@ class Input {
 struct Reading {
   const std::function<bool()> &stop;
   bool stopped = false;
+  // Asked every few thousand clauses where no input is read.
+  bool stopping(size_t i) { return stopped = stopped || (stop && i % 4096 == 0 && stop()); }
 };
 
 void read_targets_file(pqe::Problem &p, const std::string &path, Reading &r) {
@@ -133,7 +135,10 @@ pqe::Problem read_root(const std::string &root, const std::string &targets_file,
   const std::vector<int> free_vars = read_numbers(root + ".txt", r);
   pqe::Problem p;
   p.set_num_vars(num_vars);
-  for (const CUBE &c : F) p.add_clause(c);
+  for (size_t i = 0; i < F.size(); ++i) {
+    if (r.stopping(i)) return p;
+    p.add_clause(F[i]);
+  }
   for (int v : free_vars) p.add_free(v);
   read_targets_file(p, targets_file.empty() ? root + ".clauses" : targets_file, r);
   return p;
