@@ -232,16 +232,11 @@ Clause VarMap::to_original(const CUBE &C) const {
 }
 
 std::vector<int> variables_of(const std::vector<Clause> &clauses) {
-  // Marks rather than a sort of every literal: linear, as loading is.
-  int top = 0;
-  for (const Clause &C : clauses)
-    for (int lit : C) top = std::max(top, std::abs(lit));
-  std::vector<char> seen(static_cast<size_t>(top) + 1, 0);
-  for (const Clause &C : clauses)
-    for (int lit : C) seen[std::abs(lit)] = 1;
   std::vector<int> vars;
-  for (int v = 1; v <= top; ++v)
-    if (seen[v]) vars.push_back(v);
+  for (const Clause &C : clauses)
+    for (int lit : C) vars.push_back(std::abs(lit));
+  std::sort(vars.begin(), vars.end());
+  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
   return vars;
 }
 
