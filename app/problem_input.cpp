@@ -1,11 +1,16 @@
 #include "app/problem_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <istream>
+#include <new>
+#include <streambuf>
 
 #include "formula/dimacs.h"
 
@@ -15,6 +20,7 @@ using pqe_core::ReadError;
 using pqe_core::folder_text;
 using pqe_core::parse_dimacs_file;
 using pqe_core::parse_numbers_file;
+using pqe_core::open_stream;
 
 namespace app {
 namespace {
@@ -39,47 +45,133 @@ bool is_file(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// An input that reads nothing more once the stop says true (stopped is
+// then set): the readers see its end, and the caller must not trust what
+// they read. A failed read is a stream error.
+class StoppableInput : public std::streambuf {
+ public:
+  StoppableInput(int fd, const std::function<bool()> &stop, bool &stopped) : fd_(fd), stop_(stop), stopped_(stopped) {}
+
+ protected:
+  int_type underflow() override {
+    if (stopped_ || (stop_ && (stopped_ = stop_()))) return traits_type::eof();
+    ssize_t n;
+    do {
+      n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw std::ios_base::failure(strerror(errno));
+    if (n == 0) return traits_type::eof();
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(buf_[0]);
+  }
+
+ private:
+  int fd_;
+  const std::function<bool()> &stop_;
+  bool &stopped_;
+  char buf_[65536];
+};
+
 // The programs' readers word a missing file the same way.
-std::ifstream open_text(const std::string &path) {
+int open_input(const std::string &path) {
   const std::string folder = folder_text(path);
   if (!folder.empty()) throw pqe::InputError(folder);
-  std::ifstream in(path);
-  if (!in) throw pqe::InputError("cannot open file " + path);
-  return in;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw pqe::InputError("cannot open file " + path);
+  return fd;
 }
 
-void read_targets_file(pqe::Problem &p, const std::string &path) {
-  std::ifstream in = open_text(path);
-  p.read_targets(in, path);
+// An input file (closed with the object), or standard input (descriptor 0).
+class Input {
+ public:
+  Input(int fd, const std::function<bool()> &stop, bool &stopped) : fd_(fd), buf_(fd, stop, stopped), in_(&buf_) {}
+  ~Input() {
+    if (fd_ > 0) close(fd_);
+  }
+  Input(const Input &) = delete;
+  Input &operator=(const Input &) = delete;
+  std::istream &stream() { return in_; }
+  // A FILE for the shared readers, which close it.
+  FILE *file() {
+    FILE *fp = open_stream(in_);
+    if (fp == nullptr) throw std::bad_alloc();
+    return fp;
+  }
+
+ private:
+  int fd_;
+  StoppableInput buf_;
+  std::istream in_;
+};
+
+// The inputs of one problem and whether the stop cut them short.
+struct Reading {
+  const std::function<bool()> &stop;
+  bool stopped = false;
+  // Asked every few thousand clauses where no input is read.
+  bool stopping(size_t i) { return stopped = stopped || (stop && i % 4096 == 0 && stop()); }
+};
+
+void read_targets_file(pqe::Problem &p, const std::string &path, Reading &r) {
+  Input in(open_input(path), r.stop, r.stopped);
+  p.read_targets(in.stream(), path);
+}
+
+// A number list through the shared reader.
+std::vector<int> read_numbers(const std::string &path, Reading &r) {
+  std::vector<int> nums;
+  ReadError err;
+  Input in(open_input(path), r.stop, r.stopped);
+  if (!parse_numbers(in.file(), path, nums, err)) throw pqe::InputError(err.message());
+  return nums;
 }
 
 // root.cnf and root.txt through the shared readers, which drop a clause
-// holding v and -v as read_files does, so that target indices count the
-// same clauses; the targets come from targets_file.
-pqe::Problem read_root_with_targets(const std::string &root, const std::string &targets_file) {
+// holding v and -v as the library's reader of a root does, so that target
+// indices count the same clauses; the targets come from targets_file. One
+// file is open at a time, as few descriptors as the library's reader takes.
+pqe::Problem read_root(const std::string &root, const std::string &targets_file, Reading &r) {
   DNF F;
   int num_vars = 0;
   bool clean = true;
-  std::vector<int> free_vars;
   ReadError err;
-  if (!parse_dimacs_file(root + kCnfEnding, F, num_vars, clean, err, {}) ||
-      !parse_numbers_file(root + ".txt", free_vars, err))
-    throw pqe::InputError(err.message());
+  {
+    Input cnf(open_input(root + kCnfEnding), r.stop, r.stopped);
+    if (!parse_dimacs(cnf.file(), root + kCnfEnding, F, num_vars, clean, err, {}))
+      throw pqe::InputError(err.message());
+  }
+  const std::vector<int> free_vars = read_numbers(root + ".txt", r);
   pqe::Problem p;
   p.set_num_vars(num_vars);
-  for (const CUBE &c : F) p.add_clause(c);
+  for (size_t i = 0; i < F.size(); ++i) {
+    if (r.stopping(i)) return p;
+    p.add_clause(F[i]);
+  }
   for (int v : free_vars) p.add_free(v);
-  read_targets_file(p, targets_file);
+  read_targets_file(p, targets_file.empty() ? root + ".clauses" : targets_file, r);
   return p;
 }
 
-pqe::Problem read_qdimacs(std::istream &in, const std::string &name, const std::string &targets_file) {
-  pqe::Problem p = pqe::Problem::read_qdimacs(in, name);
+pqe::Problem read_qdimacs(int fd, const std::string &name, const std::string &targets_file, Reading &r) {
+  Input in(fd, r.stop, r.stopped);
+  pqe::Problem p = pqe::Problem::read_qdimacs(in.stream(), name);
   if (targets_file.empty())
     p.target_all();
   else
-    read_targets_file(p, targets_file);
+    read_targets_file(p, targets_file, r);
   return p;
+}
+
+pqe::Problem read_source(const ProblemSource &s, const std::string &targets_file, Reading &r) {
+  switch (s.kind) {
+    case ProblemSource::ROOT:
+      return read_root(s.path, targets_file, r);
+    case ProblemSource::QDIMACS_FILE:
+      return read_qdimacs(open_input(s.path), s.path, targets_file, r);
+    case ProblemSource::STANDARD_INPUT:
+      break;
+  }
+  return read_qdimacs(0, "standard input", targets_file, r);
 }
 
 }  // namespace
@@ -94,18 +186,16 @@ ProblemSource classify_problem(const std::string &arg) {
   return {ProblemSource::ROOT, arg};
 }
 
-pqe::Problem read_problem(const ProblemSource &s, const std::string &targets_file) {
-  switch (s.kind) {
-    case ProblemSource::ROOT:
-      return targets_file.empty() ? pqe::Problem::read_files(s.path) : read_root_with_targets(s.path, targets_file);
-    case ProblemSource::QDIMACS_FILE: {
-      std::ifstream in = open_text(s.path);
-      return read_qdimacs(in, s.path, targets_file);
-    }
-    case ProblemSource::STANDARD_INPUT:
-      break;
+bool read_problem(const ProblemSource &s, const std::string &targets_file, pqe::Problem &p,
+                  const std::function<bool()> &stop) {
+  Reading r{stop};
+  try {
+    p = read_source(s, targets_file, r);
+  } catch (const pqe::InputError &) {
+    // Input cut short by the stop reads as malformed: the stop tells.
+    if (!r.stopped) throw;
   }
-  return read_qdimacs(std::cin, "standard input", targets_file);
+  return !r.stopped;
 }
 
 std::string quantifier_warning(const ProblemSource &s, const pqe::Problem &p) {

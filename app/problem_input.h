@@ -2,6 +2,7 @@
 // of three files, that root's .cnf file, a QDIMACS file, or "-" for a
 // QDIMACS text on standard input.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "pqe/pqe.hpp"
@@ -24,11 +25,14 @@ struct ProblemSource {
 //                                         missing file).
 ProblemSource classify_problem(const std::string &arg);
 
-// Reads the problem. targets_file ("" for none) is a number list of target
-// indices: for a root it takes the place of root.clauses; without it a
-// QDIMACS problem has every clause as a target (full quantifier
-// elimination). Throws pqe::InputError with the reader's message.
-pqe::Problem read_problem(const ProblemSource &s, const std::string &targets_file);
+// Reads the problem into p. targets_file ("" for none) is a number list of
+// target indices: for a root it takes the place of root.clauses; without it
+// a QDIMACS problem has every clause as a target (full quantifier
+// elimination). Throws pqe::InputError with the reader's message. stop,
+// when given, is asked at each block of input read (a few thousand
+// clauses): once it says true the reading ends, and false says so.
+bool read_problem(const ProblemSource &s, const std::string &targets_file, pqe::Problem &p,
+                  const std::function<bool()> &stop = {});
 
 // A warning for a QDIMACS problem whose clauses hold no quantified
 // variable (a plain DIMACS text: H is then F itself), else "".

@@ -83,11 +83,31 @@ bool to_int64(const std::string &tok, int64_t &val) {
   return errno != ERANGE;
 }
 
-// Reads one line with its line end, whatever its length; false at end of file.
-bool read_line(FILE *fp, std::string &line) {
+// The longest line kept whole before the clauses: a header is short, and
+// a line that never ends must not fill the memory.
+const size_t kMaxLineKept = 65536;
+
+// The longest comment line: one that never ends is refused.
+const int64_t kMaxCommentLine = int64_t(1) << 24;
+
+// Skips the rest of a comment line.
+void skip_line(FILE *fp) {
+  int ch;
+  for (int64_t n = 0; (ch = get_text_char(fp)) != EOF && !is_line_end(ch, fp); ++n)
+    if (n == kMaxCommentLine)
+      fail(kFormatFault, "a comment line is longer than " + std::to_string(kMaxCommentLine) + " characters", true);
+}
+
+// Reads one line with its line end; false at end of file. A line longer
+// than kMaxLineKept is refused.
+bool read_line(FILE *fp, const std::string &name, std::string &line) {
   line.clear();
   int ch;
   while ((ch = get_text_char(fp)) != EOF) {
+    if (line.size() == kMaxLineKept)
+      fail_naming(kFormatFault, "a line of " + name + " before its clauses is longer than " +
+                                    std::to_string(kMaxLineKept) + " characters",
+                  true);
     line.push_back(static_cast<char>(ch));
     if (is_line_end(ch, fp)) break;
   }
@@ -121,14 +141,14 @@ void parse_header(const std::string &line, const std::string &name, int &nvars, 
 
 // Skips comment lines up to the header and parses it.
 void read_header(FILE *fp, const std::string &name, int &nvars, int &ncubes) {
+  int ch;
+  while ((ch = get_text_char(fp)) == 'c') skip_line(fp);
+  if (ch == EOF) fail(kEofFault, "eof is encountered");
+  ungetc(ch, fp);
   std::string line;
-  while (read_line(fp, line)) {
-    if (line[0] == 'c') continue;
-    if (line[0] != 'p') wrong_format(line);
-    parse_header(line, name, nvars, ncubes);
-    return;
-  }
-  fail(kEofFault, "eof is encountered");
+  read_line(fp, name, line);
+  if (line[0] != 'p') wrong_format(line);
+  parse_header(line, name, nvars, ncubes);
 }
 
 // The longest token kept whole: no literal has more characters. A longer
@@ -142,15 +162,15 @@ class TokenReader {
   explicit TokenReader(FILE *fp) : fp_(fp) {}
 
   // Reads the next token; false at end of file. A token longer than
-  // kMaxTokenShown is cut there (cut is set): it is no literal anyway, and
-  // an endless one must not fill the memory.
+  // kMaxTokenShown is cut there (cut is set) and the rest is left unread:
+  // it is no literal anyway, and an endless one is refused at once.
   bool next(std::string &tok, bool &cut) {
     tok.clear();
     cut = false;
     int ch;
     while ((ch = get_text_char(fp_)) != EOF) {
       if (ch == 'c' && line_start_) {
-        skip_line();
+        skip_line(fp_);
         continue;
       }
       if (!isspace(ch)) break;
@@ -158,10 +178,11 @@ class TokenReader {
     }
     if (ch == EOF) return false;
     do {
-      if (tok.size() < kMaxTokenShown)
-        tok.push_back(static_cast<char>(ch));
-      else
+      if (tok.size() == kMaxTokenShown) {
         cut = true;
+        return true;
+      }
+      tok.push_back(static_cast<char>(ch));
       ch = get_text_char(fp_);
     } while (ch != EOF && !isspace(ch));
     line_start_ = is_line_end(ch, fp_);
@@ -169,12 +190,6 @@ class TokenReader {
   }
 
  private:
-  void skip_line() {
-    int ch;
-    while ((ch = get_text_char(fp_)) != EOF && !is_line_end(ch, fp_)) {
-    }
-  }
-
   FILE *fp_;
   bool line_start_ = true;  // the header line has been read with its newline
 };
@@ -272,13 +287,39 @@ struct Prefix {
   std::string order;
 };
 
-void read_prefix_line(const std::string &line, char kind, int nvars, const std::string &name, Prefix &pre,
-                      std::set<int> &seen) {
-  std::istringstream in(line);
-  std::string tok;
+// The part of a prefix line that a message shows.
+const size_t kMaxLineShown = 200;
+
+// The next character of a prefix line, also kept in text (up to
+// kMaxLineShown of them); EOF at the line's end.
+int prefix_char(FILE *fp, std::string &text) {
+  const int ch = get_text_char(fp);
+  if (ch == EOF) return EOF;
+  if (text.size() < kMaxLineShown) text.push_back(static_cast<char>(ch));
+  return is_line_end(ch, fp) ? EOF : ch;
+}
+
+// A bad token: the message shows the line, read on as far as is shown.
+[[noreturn]] void bad_prefix_line(FILE *fp, std::string &text) {
+  while (text.size() < kMaxLineShown && prefix_char(fp, text) != EOF) {
+  }
+  if (text.size() == kMaxLineShown) text += "...";
+  wrong_format(text);
+}
+
+// Reads the rest of an e or a line a token at a time: an endless line is
+// refused at its first bad token and never held whole.
+void read_prefix_line(FILE *fp, char kind, int nvars, const std::string &name, Prefix &pre, std::set<int> &seen) {
+  std::string text(1, kind), tok;
   bool ended = false;
-  while (in >> tok) {
-    if (ended || !is_int_token(tok)) wrong_format(std::string(1, kind) + line);
+  for (int ch = 0; ch != EOF;) {
+    tok.clear();
+    while ((ch = prefix_char(fp, text)) != EOF && !isspace(ch)) {
+      if (tok.size() == kMaxTokenShown) bad_prefix_line(fp, text);
+      tok.push_back(static_cast<char>(ch));
+    }
+    if (tok.empty()) continue;
+    if (ended || !is_int_token(tok)) bad_prefix_line(fp, text);
     int64_t v = 0;
     if (!to_int64(tok, v) || v < 0 || v > nvars)
       fail_naming(kVarRangeFault, "variable " + tok + " of the " + kind + " line of " + name +
@@ -307,10 +348,10 @@ Prefix read_prefix(FILE *fp, int nvars, const std::string &name) {
       ungetc(ch, fp);
       break;
     }
-    std::string line;
-    read_line(fp, line);
-    if (ch == 'c') continue;
-    read_prefix_line(line, static_cast<char>(ch), nvars, name, pre, seen);
+    if (ch == 'c')
+      skip_line(fp);
+    else
+      read_prefix_line(fp, static_cast<char>(ch), nvars, name, pre, seen);
   }
   // Exists X [F] with an outer block of universal variables: eliminating the
   // inner block gives the same formula for every value of the outer one, so
@@ -347,14 +388,16 @@ int next_number(FILE *fp, int &num, const std::string &path) {
   std::string tok;
   bool cut = false;  // as in TokenReader
   int ch;
-  // A CR ends a line as a LF does.
-  while ((ch = getc(fp)) != EOF && ch != ' ' && ch != '\n' && ch != '\r') {
+  // A CR ends a line as a LF does. A token too long for a number is
+  // refused at once: an endless one must not keep the reader busy.
+  while ((ch = get_text_char(fp)) != EOF && ch != ' ' && ch != '\n' && ch != '\r') {
     if (!is_number_list_char(ch))
       fail_naming(kListCharFault, "wrong character (code " + std::to_string(ch) + ") in file " + path);
-    if (tok.size() < kMaxTokenShown)
-      tok.push_back(static_cast<char>(ch));
-    else
+    if (tok.size() == kMaxTokenShown) {
       cut = true;
+      break;
+    }
+    tok.push_back(static_cast<char>(ch));
   }
   if (tok.empty()) return ch == EOF ? 0 : 2;
   num = to_list_number(tok, cut, path);
@@ -494,25 +537,59 @@ bool write_replacing(const std::string &path, Write write) {
 }
 
 // A plain file, closed on exec: a process started by another thread must
-// not inherit it.
+// not inherit it. write returns false when it was cut short.
 template <class Write>
 bool write_plain(const std::string &path, Write write) {
   FILE *fp = fopen(path.c_str(), "we");
   if (fp == nullptr) return false;
-  write(fp);
+  const bool whole = write(fp);
   fflush(fp);
   pqe_writing_stop_point();
-  return finish_file(fp);
+  return finish_file(fp) && whole;
+}
+
+// Clauses between two looks at a stop request while a formula is written.
+const size_t kWritePollEvery = 4096;
+
+// Writes F; false when stop said true first.
+bool write_clauses(FILE *fp, const DNF &F, int nvars, const std::function<bool()> &stop) {
+  fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
+  for (size_t k = 0; k < F.size(); ++k) {
+    if (stop && k % kWritePollEvery == 0 && stop()) return false;
+    const CUBE &C = F[k];
+    for (size_t i = 0; i < C.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", C[i]);
+    fputs(C.empty() ? "0\n" : " 0\n", fp);
+  }
+  return true;
 }
 
 }  // namespace
 
-void write_dnf(FILE *fp, const DNF &F, int nvars) {
-  fprintf(fp, "p cnf %d %d\n", nvars, static_cast<int>(F.size()));
-  for (const CUBE &C : F) {
-    for (size_t i = 0; i < C.size(); ++i) fprintf(fp, i == 0 ? "%d" : " %d", C[i]);
-    fputs(C.empty() ? "0\n" : " 0\n", fp);
+void write_dnf(FILE *fp, const DNF &F, int nvars) { write_clauses(fp, F, nvars, {}); }
+
+namespace {
+
+extern "C" ssize_t read_from_stream(void *cookie, char *buf, size_t size) {
+  std::istream &in = *static_cast<std::istream *>(cookie);
+  // No exception may cross the C library (a folder read as a file may
+  // throw, so may a stream that asks for exceptions).
+  bool failed = true;
+  try {
+    in.read(buf, static_cast<std::streamsize>(size));
+    failed = in.bad();
+  } catch (...) {
   }
+  if (!failed) return in.gcount();
+  errno = EIO;
+  return -1;
+}
+
+}  // namespace
+
+FILE *open_stream(std::istream &in) {
+  cookie_io_functions_t io = {};
+  io.read = read_from_stream;
+  return fopencookie(&in, "r", io);
 }
 
 std::string folder_text(const std::string &path) {
@@ -640,12 +717,15 @@ bool write_array_file(const std::string &path, const std::vector<int> &A) {
   return write_replacing(path, [&](FILE *fp) { write_numbers(fp, A); });
 }
 
-bool write_private_dnf(const std::string &path, const DNF &F, int nvars) {
-  return write_plain(path, [&](FILE *fp) { write_dnf(fp, F, nvars); });
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars, const std::function<bool()> &stop) {
+  return write_plain(path, [&](FILE *fp) { return write_clauses(fp, F, nvars, stop); });
 }
 
 bool write_private_array(const std::string &path, const std::vector<int> &A) {
-  return write_plain(path, [&](FILE *fp) { write_numbers(fp, A); });
+  return write_plain(path, [&](FILE *fp) {
+    write_numbers(fp, A);
+    return true;
+  });
 }
 
 std::ostream &operator<<(std::ostream &os, const std::vector<int> &v) {

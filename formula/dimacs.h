@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include "formula/report_form.h"
@@ -52,6 +53,11 @@ bool parse_qdimacs(FILE *fp, const std::string &name, DNF &F, int &nvars, std::v
 bool parse_numbers(FILE *fp, const std::string &path, std::vector<int> &nums, ReadError &err);
 bool parse_numbers_file(const std::string &path, std::vector<int> &nums, ReadError &err);
 
+// A FILE that reads in, for the readers above: the text streams through
+// and is never held whole. A failed read of in (a folder) is a read error
+// of the FILE. nullptr when the C library cannot make one.
+FILE *open_stream(std::istream &in);
+
 // The message for a path that names a folder where a file is read, or ""
 // when it does not: a folder opens, but reads as an error.
 std::string folder_text(const std::string &path);
@@ -82,7 +88,9 @@ bool write_array_file(const std::string &path, const std::vector<int> &A);
 // The same two files written in place, for a private directory that no one
 // reads before they are complete: no temporary file and no signal handling,
 // so any thread of a library may write them.
-bool write_private_dnf(const std::string &path, const DNF &F, int nvars);
+// stop, when given, is asked every few thousand clauses: once it says true
+// the writing ends and the call returns false.
+bool write_private_dnf(const std::string &path, const DNF &F, int nvars, const std::function<bool()> &stop = {});
 bool write_private_array(const std::string &path, const std::vector<int> &A);
 
 // Elements separated by single blanks, no trailing blank or newline.

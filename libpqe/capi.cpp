@@ -28,6 +28,7 @@ struct pqe_solver {
   // H of the last solve, each clause 0-terminated for pqe_clause.
   std::vector<std::vector<int>> h;
   std::vector<std::string> failures;
+  std::vector<std::string> warnings;
   pqe::SimplifyFigures figures;
   int num_vars = 0;  // of the problem solved last, for pqe_write_result
   std::string winner;
@@ -153,6 +154,7 @@ const char *path_or_throw(const char *call, const char *path) {
 void forget_result(pqe_solver *s) {
   s->h.clear();
   s->failures.clear();
+  s->warnings.clear();
   s->figures = pqe::SimplifyFigures();
   s->winner.clear();
   s->wall_seconds = s->cpu_seconds = 0;
@@ -166,6 +168,7 @@ void keep_result(pqe_solver *s, pqe::Result &&r) {
     s->h.push_back(std::move(c));
   }
   s->failures = std::move(r.failures);
+  s->warnings = std::move(r.warnings);
   s->figures = r.stats.simplification;
   s->winner = std::move(r.stats.winner);
   s->wall_seconds = r.stats.wall_seconds;
@@ -403,6 +406,13 @@ int pqe_num_failures(pqe_solver *s) { return s ? static_cast<int>(s->failures.si
 const char *pqe_failure(pqe_solver *s, int i) {
   if (!s || i < 0 || static_cast<size_t>(i) >= s->failures.size()) return nullptr;
   return s->failures[i].c_str();
+}
+
+int pqe_num_warnings(pqe_solver *s) { return s ? static_cast<int>(s->warnings.size()) : 0; }
+
+const char *pqe_warning(pqe_solver *s, int i) {
+  if (!s || i < 0 || static_cast<size_t>(i) >= s->warnings.size()) return nullptr;
+  return s->warnings[i].c_str();
 }
 
 long long pqe_figure(pqe_solver *s, const char *name) {

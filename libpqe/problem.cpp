@@ -24,6 +24,7 @@ using pqe_core::ReadWarning;
 using pqe_core::find_max_var;
 using pqe_core::folder_text;
 using pqe_core::make_temp_beside;
+using pqe_core::open_stream;
 using pqe_core::parse_dimacs_file;
 using pqe_core::parse_numbers;
 using pqe_core::parse_qdimacs;
@@ -48,6 +49,10 @@ void make_room(std::vector<T> &v) {
   if (v.size() == v.capacity()) v.reserve(std::max<size_t>(16, 2 * v.capacity()));
 }
 
+// Clauses between two looks at a stop request: each costs well under a
+// microsecond, and asking may read the clock.
+const size_t kPollEvery = 4096;
+
 std::string clause_name(size_t index) { return "clause " + std::to_string(index) + " (indices from 0)"; }
 
 // A literal a clause may hold; throws otherwise.
@@ -65,38 +70,13 @@ void check_target(int index, size_t num_clauses) {
                      std::to_string(num_clauses) + " clauses (indices from 0)");
 }
 
-// The whole text of a stream, refused at its first NUL byte: an endless
-// stream of them (a device) must not fill the memory.
-std::string read_text(std::istream &in, const std::string &name) {
-  std::string text;
-  char chunk[65536];
-  bool failed = false;
-  try {
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-      const size_t got = static_cast<size_t>(in.gcount());
-      if (memchr(chunk, '\0', got) != nullptr) throw InputError(name + ": a NUL byte: this is not a text file");
-      text.append(chunk, got);
-    }
-    failed = in.bad();
-  } catch (const std::ios_base::failure &) {
-    failed = true;  // a folder read as a file throws
-  }
-  if (failed) throw InputError(name + ": cannot read it");
-  return text;
+// A stream as a FILE for the readers (which close it): read as they go,
+// so that endless input is refused at its first bad token.
+FILE *stream_file(std::istream &in) {
+  FILE *fp = open_stream(in);
+  if (fp == nullptr) throw std::bad_alloc();
+  return fp;
 }
-
-// The whole text of a stream as a FILE for the readers (which close it).
-struct MemoryFile {
-  std::string text;
-  FILE *fp = nullptr;
-  MemoryFile(std::istream &in, const std::string &name) : text(read_text(in, name)) {
-    // An empty buffer is refused by some C libraries: a NUL past the end
-    // gives it a byte, and the size read stays the text's.
-    text.push_back('\0');
-    fp = fmemopen(text.data(), text.size() - 1, "r");
-    if (fp == nullptr) throw std::bad_alloc();
-  }
-};
 
 std::ifstream open_input(const std::string &path) {
   // A folder opens as a stream on Linux and fails only at the first read.
@@ -210,12 +190,11 @@ Problem Problem::read_files(const std::string &root) {
 }
 
 Problem Problem::read_qdimacs(std::istream &in, const std::string &name) {
-  MemoryFile file(in, name);
   DNF F;
   int nvars = 0;
   std::vector<int> free_vars, no_targets;
   ReadError err;
-  if (!parse_qdimacs(file.fp, name, F, nvars, free_vars, err, ReadWarning())) throw_read_error(err);
+  if (!parse_qdimacs(stream_file(in), name, F, nvars, free_vars, err, ReadWarning())) throw_read_error(err);
   return from_reader(F, nvars, free_vars, no_targets);
 }
 
@@ -252,10 +231,9 @@ void write_dimacs(const std::string &path, const std::vector<Clause> &clauses, i
 }
 
 void Problem::read_targets(std::istream &in, const std::string &name) {
-  MemoryFile file(in, name);
   std::vector<int> nums;
   ReadError err;
-  if (!parse_numbers(file.fp, name, nums, err)) throw_read_error(err);
+  if (!parse_numbers(stream_file(in), name, nums, err)) throw_read_error(err);
   for (int t : nums) check_target(t, impl_->clauses.size());
   // Merged in one sort: one insertion each would be quadratic.
   std::vector<int> &targets = impl_->targets;
@@ -285,23 +263,31 @@ std::vector<int> variables_of(const std::vector<Clause> &clauses) {
   return vars;
 }
 
-Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra) {
+Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra, const std::function<bool()> &stop) {
+  // Each pass over the clauses takes a second on a large problem: a stop
+  // must not wait for it.
+  Renumbered r{VarMap({}), PqeProblem(), false};
+  const auto stopping = [&](size_t i) { return r.stopped = r.stopped || (stop && i % kPollEvery == 0 && stop()); };
   std::vector<Clause> kept;
   std::vector<int> new_index(p.clauses.size(), -1);
-  for (size_t i = 0; i < p.clauses.size(); ++i)
+  for (size_t i = 0; i < p.clauses.size(); ++i) {
+    if (stopping(i)) return r;
     if (!p.always_true[i]) {
       new_index[i] = static_cast<int>(kept.size());
       kept.push_back(p.clauses[i]);
     }
+  }
   std::vector<int> vars = variables_of(kept);
   vars.insert(vars.end(), extra.begin(), extra.end());
   std::sort(vars.begin(), vars.end());
   vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
   const int limit = p.declared > 0 ? p.declared : p.max_var;
-  Renumbered r{VarMap(vars), PqeProblem()};
+  r.map = VarMap(vars);
   r.prob.num_vars = static_cast<int>(std::upper_bound(vars.begin(), vars.end(), limit) - vars.begin());
-  for (Clause &C : kept)
-    for (int &lit : C) lit = r.map.lit_to_new(lit);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (stopping(i)) return r;
+    for (int &lit : kept[i]) lit = r.map.lit_to_new(lit);
+  }
   r.prob.F = std::move(kept);
   for (int v : p.free_vars)
     if (const int n = r.map.to_new(v)) r.prob.free_vars.push_back(n);

@@ -1,5 +1,6 @@
 // The inside of pqe::Problem, and the problem as the solvers take it.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,15 @@ class VarMap {
 // The problem over the variables of its clauses that are not always true,
 // plus extra (original numbers): the free ones among them stay free, the
 // targets follow their clauses. p's clauses always true are left out.
+// stop, when given, is asked every few thousand clauses: once it says true
+// the work ends with stopped set, and prob must not be solved.
 struct Renumbered {
   VarMap map;
   PqeProblem prob;
+  bool stopped = false;
 };
-Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra = {});
+Renumbered renumber(const Problem::Impl &p, const std::vector<int> &extra = {},
+                    const std::function<bool()> &stop = {});
 
 // The variables of the clauses, sorted, no repeats.
 std::vector<int> variables_of(const std::vector<Clause> &clauses);

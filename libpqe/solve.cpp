@@ -14,6 +14,7 @@
 #include "solver/simplify.h"
 
 using pqe_core::CUBE;
+using pqe_core::DNF;
 using pqe_core::Clock;
 using pqe_core::RaceEnd;
 using pqe_core::RaceOptions;
@@ -110,6 +111,14 @@ SimplifyFigures figures_of(const SimplifyStats &s, size_t h0) {
   return f;
 }
 
+Clock::time_point deadline_of(const Options &o, Clock::time_point start) {
+  return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.time_limit));
+}
+
+bool past_limit(const Options &o, Clock::time_point start) {
+  return o.time_limit > 0 && Clock::now() >= deadline_of(o, start);
+}
+
 RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Clock::time_point start) {
   RaceOptions r;
   r.strategies = strategies_of(o);
@@ -117,8 +126,7 @@ RaceOptions race_options(const Options &o, const VarMap &map, Collector &h, Cloc
   r.keep_first = o.strategies.empty();
   r.jobs = static_cast<size_t>(o.jobs > 0 ? o.jobs : available_cores());
   r.has_deadline = o.time_limit > 0;
-  if (r.has_deadline)
-    r.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.time_limit));
+  if (r.has_deadline) r.deadline = deadline_of(o, start);
   r.terminate = o.terminate;
   r.on_clause = [&h](const CUBE &C) { h.add(C); };
   r.log = o.log;
@@ -161,13 +169,21 @@ std::string reason_of(const RaceResult &race) {
   return why;
 }
 
+// The end of a run that a stop request or the time limit cut short before
+// the race: the limit when it has passed, else a stop.
+void end_early(const Options &o, Clock::time_point start, Result &r) {
+  RaceResult none;
+  none.end = past_limit(o, start) ? RaceEnd::LIMIT : RaceEnd::STOPPED;
+  r.status = status_of(none.end);
+  r.reason = reason_of(none);
+}
+
 void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point start, Result &r) {
-  const Renumbered rn = renumber(p);
+  const std::function<bool()> stop = [&o, start] { return (o.terminate && o.terminate()) || past_limit(o, start); };
+  const Renumbered rn = renumber(p, {}, stop);
+  if (rn.stopped) return end_early(o, start, r);
   Collector h(rn.map, o, r.clauses);
   const RaceOptions ro = race_options(o, rn.map, h, start);
-  const std::function<bool()> stop = [&ro] {
-    return (ro.terminate && ro.terminate()) || (ro.has_deadline && Clock::now() >= ro.deadline);
-  };
   const Simplified s = simplify(rn.prob, stop);
   r.stats.simplification = figures_of(s.stats, s.H0.size());
   for (const CUBE &C : s.H0) h.add(C);
@@ -176,6 +192,8 @@ void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point star
     r.stats.winner = "simplification";
     return;
   }
+  // A stop ends the run: the race would only see it.
+  if (s.stopped) return end_early(o, start, r);
   // The race itself tells a limit from a stop, at once.
   const RaceResult race = run_race(s.prob, ro);
   r.status = status_of(race.end);
@@ -183,6 +201,7 @@ void solve_into(const Problem::Impl &p, const Options &o, Clock::time_point star
   r.stats.winner = race.winner;
   if (race.end == RaceEnd::FINISHED) h.keep_only(s.H0, race.winner_clauses);
   for (const StrategyFailure &f : race.failures) r.failures.push_back("strategy " + f.strategy + " failed: " + f.why);
+  r.warnings = race.warnings;
 }
 
 }  // namespace

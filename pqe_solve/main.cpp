@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -50,6 +52,24 @@ pqe::Options library_options(const SolveOptions &o, Clock::time_point start) {
   return lo;
 }
 
+// The time limit, from the program's start, for the reading: the library
+// has its own from then on.
+std::function<bool()> limit_passed(const SolveOptions &o, Clock::time_point start) {
+  const double limit = o.solve.time_limit;
+  return [limit, start] { return limit > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= limit; };
+}
+
+// The run of a problem that the time limit cut short while it was read:
+// nothing is known of H yet.
+pqe::Result unread(Clock::time_point start) {
+  pqe::Result r;
+  r.status = pqe::Status::LIMIT;
+  r.reason = "the time limit was reached";
+  r.stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.stats.cpu_seconds = static_cast<double>(clock()) / CLOCKS_PER_SEC;
+  return r;
+}
+
 // An unfinished H only has to be over the free variables and implied by F.
 pqe::Verification check(const pqe::Problem &p, const pqe::Result &r, const pqe::VerifyOptions &given, bool verbose) {
   pqe::VerifyOptions vo = given;
@@ -76,9 +96,10 @@ pqe::Result solve(const SolveOptions &o, const pqe::Problem &p, const pqe::Optio
 
 // --emit writes a folder and no result; a stop leaves nothing of it.
 int emit(const SolveOptions &o, Clock::time_point start) {
-  const pqe::Problem p = app::read_problem(app::classify_problem(o.problem), o.targets);
+  pqe::Problem p;
+  const bool read = app::read_problem(app::classify_problem(o.problem), o.targets, p, limit_passed(o, start));
   app::defer_ending_signals(true);
-  const bool written = emit_split(p, library_options(o, start), o.split, o.emit, stdout);
+  const bool written = read && emit_split(p, library_options(o, start), o.split, o.emit, stdout);
   app::defer_ending_signals(false);
   if (!written) fputs("not finished (nothing written)\n", stdout);
   return written ? kFinished : kNotFinished;
@@ -93,25 +114,27 @@ int run(const SolveOptions &o, Clock::time_point start) {
   if (!result.open(target, why)) return complain("cannot write file " + target + ": " + why);
   FILE *report = result.to_standard_output() ? stderr : stdout;
   const std::string shown = result.to_standard_output() ? "to standard output" : "file " + target;
-  const pqe::Problem p = app::read_problem(source, o.targets);
-  const std::string warning = app::quantifier_warning(source, p);
+  pqe::Problem p;
+  const bool read = app::read_problem(source, o.targets, p, limit_passed(o, start));
+  const std::string warning = read ? app::quantifier_warning(source, p) : "";
   if (!warning.empty()) say("warning: " + warning);
 
   app::defer_ending_signals(true);
   const pqe::Options lo = library_options(o, start);
-  const pqe::Result r = solve(o, p, lo);
+  const pqe::Result r = read ? solve(o, p, lo) : unread(start);
   const bool finished = r.status == pqe::Status::FINISHED;
   pqe::Verification verdict{pqe::Verdict::VERIFIED, "", ""};
-  if (o.verify) verdict = check(p, r, o.check, o.verbose);
+  if (o.verify && read) verdict = check(p, r, o.check, o.verbose);
   app::defer_ending_signals(false);  // a signal received meanwhile ends the program here
 
   // The result first: a report that cannot be printed costs nothing.
   const bool accepted = verdict.verdict != pqe::Verdict::WRONG;
   const bool written = accepted && result.commit(r.clauses, p.num_vars(), why, o.stamp ? result_stamp(p, finished) : "");
-  print_figures(report, r, o.join.empty());
+  print_figures(report, r, o.join.empty() && read);
+  for (const std::string &warning : r.warnings) say("warning: " + warning);
   if (!finished)
     for (const std::string &failure : r.failures) say(failure);
-  if (o.verify) print_verdict(report, verdict, finished);
+  if (o.verify && read) print_verdict(report, verdict, finished);
   if (!accepted) {
     fputs("result not written\n", report);
     return kRejected;

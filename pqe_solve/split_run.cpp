@@ -336,6 +336,7 @@ void settle_status(const std::vector<RunCube> &cubes, pqe::Result &r) {
     const pqe::Result &c = cubes[i].result;
     const std::string name = cube_name(cubes[i]);
     for (const std::string &f : c.failures) r.failures.push_back(name + ": " + f);
+    r.warnings.insert(r.warnings.end(), c.warnings.begin(), c.warnings.end());
     if (rank(c.status) <= rank(r.status)) continue;
     r.status = c.status;
     r.reason = name + ": " + c.reason;

@@ -1,6 +1,8 @@
 #include "solver/portfolio.h"
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 
 #include "solver/strategies.h"
 
@@ -48,6 +50,30 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Removes the tree at path, one directory open at a time: a run at its
+// limit of open files (ulimit -n) can still clean up. "" on success, else
+// the first error.
+std::string remove_tree(const std::string &path) {
+  DIR *d = opendir(path.c_str());
+  if (d == nullptr) return strerror(errno);
+  std::vector<std::string> names;
+  while (const struct dirent *e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  closedir(d);
+  std::string why;
+  for (const std::string &name : names) {
+    const std::string entry = path + "/" + name;
+    struct stat st;
+    if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (why.empty()) why = remove_tree(entry);
+    } else if (unlink(entry.c_str()) != 0 && why.empty()) {
+      why = strerror(errno);
+    }
+  }
+  if (rmdir(path.c_str()) != 0 && why.empty()) why = strerror(errno);
+  return why;
+}
+
 // The race's private directory under $TMPDIR (else /tmp), removed with the
 // object.
 class WorkDir {
@@ -65,11 +91,13 @@ class WorkDir {
     path_ = tmpl;
     return "";
   }
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  // "" once removed (or none made), else why it is left.
+  std::string remove() {
+    if (path_.empty()) return "";
+    const std::string why = remove_tree(path_);
+    const std::string left = why.empty() ? "" : "the temporary directory " + path_ + " is left: " + why;
     path_.clear();
+    return left;
   }
   const std::string &path() const { return path_; }
 
@@ -86,6 +114,7 @@ class Race {
     setup_.locate = o.locate;
     setup_.settings = o.settings;
     setup_.log = static_cast<bool>(o.log);
+    setup_.stop = [this] { return (o_.terminate && o_.terminate()) || (o_.has_deadline && Clock::now() >= o_.deadline); };
     // A thread cannot be stopped alone: a strategy runs in one only when it
     // never has to wait its turn.
     const bool no_turns = o.strategies.size() <= o.jobs;
@@ -108,7 +137,8 @@ class Race {
       make_work_dir();
     RaceResult r;
     r.end = loop(r);
-    tear_down();
+    const std::string left = tear_down();
+    if (!left.empty()) r.warnings.push_back(left);
     for (const Child &c : children_)
       if (c.state == ChildState::FAILED)
         r.failures.push_back({c.row->name, c.failure});
@@ -258,14 +288,15 @@ class Race {
     if (o_.on_process) o_.on_process(c.pid, true);
   }
 
-  void tear_down() {
+  // "" when nothing of the race is left, else what is.
+  std::string tear_down() {
     for (Child &c : children_) {
       const pid_t pid = c.pid;
       const bool live = is_live(c);
       if (end_child(c) && o_.on_process) o_.on_process(pid, false);
       if (live) c.state = ChildState::KILLED;
     }
-    work_dir_.remove();
+    return work_dir_.remove();
   }
 
   void wait_for_event(Clock::time_point now) {

@@ -56,6 +56,7 @@ struct RaceResult {
   std::string winner;                     // finished: the strategy
   DNF winner_clauses;                     // finished: the winner's whole H
   std::vector<StrategyFailure> failures;  // in turn order
+  std::vector<std::string> warnings;      // what went wrong at no cost to H
 };
 
 // Races the strategies on prob (validated).

@@ -70,19 +70,23 @@ class Simplifier {
   std::vector<int> queue_;              // assigned literals still to propagate
   bool unsat_ = false;
   bool changed_ = false;
+  bool loaded_ = false;  // every clause of F is in db_
   const std::function<bool()> &stop_;
   int64_t steps_ = 0;
   Simplified out_;
 };
 
-// Every clause is loaded even after a stop: F' must be all of F.
+// Loading a large F takes seconds: a stop cuts it short, and then F' is
+// not all of F and only H0 is of use (see result).
 Simplifier::Simplifier(const PqeProblem &p, const std::function<bool()> &stop)
     : p_(p), free_(free_mask(p)), db_(p.num_vars), val_(p.num_vars + 1, 0), stop_(stop) {
   std::vector<char> target(p.F.size(), 0);
   for (int t : p.targets) target[t] = 1;
   out_.stats.clauses_before = static_cast<int64_t>(p.F.size());
-  for (size_t i = 0; i < p.F.size(); i++) add_clause(p.F[i], target[i] != 0);
-  out_.stats.vars_before = vars_occurring();
+  for (size_t i = 0; i < p.F.size() && !stopping(); i++) add_clause(p.F[i], target[i] != 0);
+  loaded_ = !out_.stopped;
+  // A cut load counts the problem's variables: F' is not all of F.
+  out_.stats.vars_before = loaded_ ? vars_occurring() : p.num_vars;
 }
 
 bool Simplifier::stopping() {
@@ -237,7 +241,9 @@ int64_t Simplifier::vars_occurring() const {
 }
 
 // The live clauses in their order, targets renumbered. An unsatisfiable F'
-// leaves the empty clause alone, in both F' and H0.
+// leaves the empty clause alone, in both F' and H0. No target left: by (2)
+// and (1) H0 & Exists X [F \ G] == H0 & Exists X [F'] == Exists X [F], so
+// H0 is a whole result, also after a stop.
 Simplified Simplifier::result() {
   Simplified &s = out_;
   s.prob.num_vars = p_.num_vars;
@@ -245,19 +251,35 @@ Simplified Simplifier::result() {
   if (unsat_) {
     s.prob.F = {CUBE{}};
     s.H0 = {CUBE{}};
-  } else {
-    for (int c = 0; c < db_.size(); c++) {
-      if (!db_.live(c)) continue;
-      if (target_[c]) s.prob.targets.push_back(static_cast<int>(s.prob.F.size()));
-      s.prob.F.push_back(db_[c]);
-    }
-    // A unit target over Y reaches H0 both as a target and as a unit.
-    std::sort(s.H0.begin(), s.H0.end());
-    s.H0.erase(std::unique(s.H0.begin(), s.H0.end()), s.H0.end());
+    s.settled = true;
+    s.stats.clauses_after = 1;
+    return s;
   }
-  s.settled = unsat_ || s.prob.targets.empty();
-  s.stats.clauses_after = static_cast<int64_t>(s.prob.F.size());
-  s.stats.vars_after = unsat_ ? 0 : vars_occurring();
+  // A unit target over Y reaches H0 both as a target and as a unit.
+  std::sort(s.H0.begin(), s.H0.end());
+  s.H0.erase(std::unique(s.H0.begin(), s.H0.end()), s.H0.end());
+  // Stopped, the run ends: F' is not copied (a second of work on a large
+  // problem), and H0 is a part of a result. Between steps (1) says that
+  // Exists X [F] implies H0. A cut load has not made (1) hold, but each
+  // clause of H0 is then a clause of F over Y (a target, or a unit), which
+  // Exists X [F] implies too.
+  if (!loaded_) {
+    s.stats.clauses_after = s.stats.clauses_before;
+    s.stats.vars_after = s.stats.vars_before;
+    return s;
+  }
+  int64_t live_clauses = 0, live_targets = 0;
+  for (int c = 0; c < db_.size(); c++) {
+    if (!db_.live(c)) continue;
+    ++live_clauses;
+    live_targets += target_[c];
+    if (s.stopped) continue;
+    if (target_[c]) s.prob.targets.push_back(static_cast<int>(s.prob.F.size()));
+    s.prob.F.push_back(db_[c]);
+  }
+  s.settled = live_targets == 0;
+  s.stats.clauses_after = live_clauses;
+  s.stats.vars_after = vars_occurring();
   return s;
 }
 

@@ -29,8 +29,8 @@ struct Simplified {
   DNF H0;
   // The simplification alone solved the problem: H0 is a whole result.
   bool settled = false;
-  // A stop request ended it early: prob and H0 are as above, but prob is
-  // simplified less.
+  // A stop request ended it early: prob is left empty and must not be
+  // solved (the run ends), but H0 is as above, a part of a result.
   bool stopped = false;
   SimplifyStats stats;
 };

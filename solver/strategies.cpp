@@ -160,9 +160,9 @@ std::string bad_clause(const CUBE &C, const StrategySetup &s) {
 }
 
 // The problem files for a helper, in a directory of its own.
-bool write_problem_files(const PqeProblem &p, const std::string &dir, std::string &why) {
+bool write_problem_files(const PqeProblem &p, const std::string &dir, const StrategySetup &s, std::string &why) {
   const std::string root = dir + "/" + kHelperRoot;
-  if (mkdir(dir.c_str(), 0700) == 0 && write_private_dnf(root + ".cnf", p.F, p.num_vars) &&
+  if (mkdir(dir.c_str(), 0700) == 0 && write_private_dnf(root + ".cnf", p.F, p.num_vars, s.stop) &&
       write_private_array(root + ".txt", p.free_vars) && write_private_array(root + ".clauses", p.targets))
     return true;
   why = "cannot write the problem to " + dir;
@@ -176,7 +176,7 @@ bool start_process(Child &c, const StrategySetup &s) {
   }
   const std::string program = s.locate(c.row->helper, c.failure);
   const std::string dir = child_dir(s, c);
-  if (program.empty() || !write_problem_files(*s.prob, dir, c.failure)) return false;
+  if (program.empty() || !write_problem_files(*s.prob, dir, s, c.failure)) return false;
   int fds[2] = {-1, -1};
   const bool records = streams(c);
   if (records && pipe2(fds, O_CLOEXEC) != 0) {
@@ -332,7 +332,8 @@ bool is_live(const Child &c) {
 
 bool start_child(Child &c, const StrategySetup &s) {
   const bool started = c.in_thread ? start_thread(c, s) : start_process(c, s);
-  c.state = started ? ChildState::RUNNING : ChildState::FAILED;
+  // A start cut short by a stop is no failure: the race ends at once.
+  c.state = started ? ChildState::RUNNING : s.stop && s.stop() ? ChildState::WAITING : ChildState::FAILED;
   return started;
 }
 

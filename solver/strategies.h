@@ -35,6 +35,9 @@ struct StrategySetup {
   std::function<std::string(const char *program, std::string &why)> locate;
   bool log = false;  // collect the progress lines of a strategy in a thread
   pqe_core::SettingValues settings;  // every setting of every strategy
+  // The race's stop request or time limit: a helper's problem files, large
+  // ones too, are not written past it.
+  std::function<bool()> stop;
 };
 
 class StrategyThread;

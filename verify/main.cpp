@@ -144,7 +144,8 @@ pqe::Verification verify(const pqe::Problem &p, const std::vector<pqe::Clause> &
 }
 
 int run(const VerifyArgs &a) {
-  const pqe::Problem p = app::read_problem(app::classify_problem(a.problem), a.targets);
+  pqe::Problem p;
+  app::read_problem(app::classify_problem(a.problem), a.targets, p);
   // The reader's notes on cleaned clauses go to standard error.
   const pqe::Formula H =
       pqe::read_dimacs(a.result, [](const std::string &note) { fprintf(stderr, "%s\n", note.c_str()); });

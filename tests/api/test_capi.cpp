@@ -288,6 +288,11 @@ TEST(CApi, FailuresAndFiguresOfASolve) {
   EXPECT_TRUE(contains(pqe_error(h.s), "/nonexistent/kemvo")) << pqe_error(h.s);
   EXPECT_EQ(pqe_failure(h.s, pqe_num_failures(h.s)), nullptr);
   EXPECT_EQ(pqe_failure(h.s, -1), nullptr);
+  // The race's directory went: nothing to warn of, and no warning i.
+  EXPECT_EQ(pqe_num_warnings(h.s), 0);
+  EXPECT_EQ(pqe_warning(h.s, 0), nullptr);
+  EXPECT_EQ(pqe_warning(h.s, -1), nullptr);
+  EXPECT_EQ(pqe_num_warnings(nullptr), 0);
   EXPECT_EQ(pqe_figure(h.s, "clauses_before"), static_cast<long long>(p.clauses.size()));
   EXPECT_EQ(pqe_figure(h.s, "clauses_of_h"), pqe_num_clauses(h.s));
   EXPECT_EQ(pqe_figure(h.s, "no such figure"), -1);

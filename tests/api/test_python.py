@@ -324,7 +324,7 @@ def test_solver_built_clause_by_clause_solves_right(case):
         assert result.status is pqe.Status.FINISHED and result.status == "finished", result.reason
         assert_correct(case, result.clauses)
         assert s.clauses == result.clauses and s.stats == result.stats
-        assert result.failures == [] and result.reason == ""
+        assert result.failures == [] and result.warnings == [] and result.reason == ""
         figures = result.stats.simplification
         assert figures["clauses_of_h"] <= len(result.clauses)
         assert all(value >= 0 for value in figures.values())

@@ -395,6 +395,41 @@ TEST_F(SolveCli, BadQdimacsAndTargetsAreInputErrors) {
   }
 }
 
+// Input that never ends is refused at its first bad token, streaming: it
+// once was read whole before any check and grew to the memory limit. Each
+// case pipes an endless text into a program; the writer ends with the
+// pipe once the program has gone.
+TEST_F(SolveCli, EndlessInputIsRefusedAtOnce) {
+  test_support::write_file(dir / "f.cnf", slurp(std::string(kProblemRoot) + ".cnf"));
+  test_support::write_file(dir / "f.txt", slurp(std::string(kProblemRoot) + ".txt"));
+  test_support::write_file(dir / "f.clauses", slurp(std::string(kProblemRoot) + ".clauses"));
+  const std::string solve = PQE_SOLVE_BIN, verify = PQE_VERIFY_BIN;
+  struct Case {
+    std::string pipeline;
+    std::string message;  // in standard error
+  };
+  const Case cases[] = {
+      {"yes | " + solve + " -", "standard input: wrong format y"},
+      {"yes | " + solve + " f --targets /dev/stdin", "wrong character (code 121) in file /dev/stdin"},
+      {"yes | " + verify + " f /dev/stdin", "/dev/stdin: wrong format y"},
+      {"yes 1 | tr -d '\\n' | " + solve + " f --targets /dev/stdin", "number 1111"},
+      {"(echo 'p cnf 3 1'; yes 1 | tr -d '\\n') | " + solve + " -", "literal 1111"},
+      {"yes 'e 1' | tr -d '\\n' | " + solve + " -", "is longer than 65536 characters"},
+      {"(echo 'p cnf 3 1'; yes 'e 1' | tr -d '\\n') | " + solve + " -", "wrong format e 1e 1e"},
+      {"(echo 'p cnf 3 1'; yes c | tr -d '\\n') | " + solve + " -", "a comment line is longer than"},
+  };
+  for (const Case &c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = run({"-c", c.pipeline}, "/bin/sh", 60);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 3) << c.pipeline << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << c.pipeline << ": " << r.err;
+    // Not a timing check: an endless read would never end at all.
+    EXPECT_LT(seconds, 30) << c.pipeline;
+    EXPECT_TRUE(files_besides({"f.cnf", "f.txt", "f.clauses"}).empty()) << c.pipeline;
+  }
+}
+
 // The line ends of a problem do not change H. A CR-only file was once read
 // as a header and no clause: H empty, reported as a success.
 TEST_F(SolveCli, CrCrlfAndLfProblemsGiveACorrectH) {

@@ -409,6 +409,80 @@ TEST_F(Race, TheDefaultPortfolioKeepsASlotForBp) {
   EXPECT_GT(count_of(named.outcome.err, "bp stopped"), 0u) << named.outcome.err;
 }
 
+// A random problem too large to read, renumber or simplify within a
+// second: 3-literal clauses over nvars variables, the first five free, the
+// first four clauses targets.
+void write_large_problem(const fs::path &root, int nvars, int nclauses) {
+  std::string cnf = "p cnf " + std::to_string(nvars) + " " + std::to_string(nclauses) + "\n";
+  uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  for (int i = 0; i < nclauses; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const long v = static_cast<long>(next() % static_cast<uint64_t>(nvars)) + 1;
+      cnf += std::to_string(next() % 2 ? v : -v) + " ";
+    }
+    cnf += "0\n";
+  }
+  test_support::write_file(root.string() + ".cnf", cnf);
+  test_support::write_file(root.string() + ".txt", "1 2 3 4 5\n");
+  test_support::write_file(root.string() + ".clauses", "0 1 2 3\n");
+}
+
+// The time limit acts while the problem is read, renumbered, loaded into the
+// simplifier and simplified, and while a helper's files are written: it
+// once waited for each, 23 s with -t 2 on 800,000 clauses. The bound below
+// is generous (a busy machine), no timing claim: those runs took many times
+// longer.
+TEST_F(Race, TimeLimitEndsEveryStepOfALargeProblem) {
+  write_large_problem(dir / "f", 200000, 800000);
+  for (const char *limit : {"1", "3"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Watched w = run_watched({"f", "-t", limit});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(w.outcome.status, 1) << limit << w.outcome.out << w.outcome.err;
+    EXPECT_TRUE(contains(w.outcome.out, "\nnot finished\n")) << w.outcome.out;
+    EXPECT_LT(seconds, std::stod(limit) + 5) << limit;
+    expect_nothing_left(w, with_result(kProblemFiles), std::string("-t ") + limit);
+    // Random 3-literal clauses at 4 per variable, below the threshold of
+    // 4.27, are satisfiable (all but surely at this size) whatever the 5
+    // free variables are: Exists X [F] is true, so every correct H, whole
+    // or cut short, is empty.
+    const std::string h = test_support::slurp(dir / "f.res.cnf");
+    EXPECT_EQ(h.rfind("p cnf ", 0), 0u) << h;
+    EXPECT_EQ(h.find('\n'), h.size() - 1) << h;
+    EXPECT_EQ(h.substr(h.size() - 3), " 0\n") << h;
+  }
+}
+
+// The temporary directory goes however few descriptors are left: it once
+// stayed behind under ulimit -n 5. A clean-up that fails is reported, as a
+// warning that costs neither H nor the status: here a helper leaves a tree
+// deeper than a path can name.
+TEST_F(Race, CleanUpNeedsNoSpareDescriptorAndAFailedOneIsReported) {
+  copy_problem(solve_test::bench_instance("equiv/add2"));
+  // Descriptors 0 to 2 and the temporary result: one left at the end.
+  const Outcome few =
+      run({"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n 5 && exec " PQE_SOLVE_BIN " f"},
+          "/bin/sh");
+  EXPECT_EQ(few.status, 0) << few.out << few.err;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+  const std::string deep = "d0123456789012345678901234567890123456789";
+  // lunsk+ waits for the tree: a winner ends kemvo.
+  const std::string bin = install_with_siblings(
+      {{"kemvo", "#!/bin/sh\n(for i in $(seq 150); do mkdir " + deep + " && cd " + deep + "; done)\ntouch done\nexit 1\n"},
+       {"lunsk+", "#!/bin/sh\nwhile [ ! -e ../kemvo/done ]; do sleep 0.05; done\nexec " LUNSK_BIN " \"$@\"\n"}});
+  const Outcome r = run({"f", "-s", "kemvo,lunsk"}, bin);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "pqe-solve: warning: the temporary directory " + tmp.string() + "/pqe-solve-")) << r.err;
+  EXPECT_TRUE(contains(r.err, " is left: File name too long\n")) << r.err;
+  expect_verified("f", "a failed clean-up");
+  EXPECT_EQ(left_in_tmp().size(), 1u);
+  EXPECT_EQ(system(("rm -rf " + tmp.string() + "/*").c_str()), 0);
+}
+
 }  // namespace
 
 // A split run has several races at once: a signal ends them all, and the

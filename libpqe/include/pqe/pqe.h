@@ -103,6 +103,11 @@ PQE_API const char *pqe_winner(pqe_solver *s);
  * i is out of range), valid until the next pqe_solve or pqe_release. */
 PQE_API int pqe_num_failures(pqe_solver *s);
 PQE_API const char *pqe_failure(pqe_solver *s, int i);
+/* What went wrong at no cost to H in the last pqe_solve (a temporary
+ * directory that could not be removed), as pqe_num_failures and
+ * pqe_failure give the failures. */
+PQE_API int pqe_num_warnings(pqe_solver *s);
+PQE_API const char *pqe_warning(pqe_solver *s, int i);
 /* A figure of the simplification in the last pqe_solve, by name: "units",
  * "subsumed", "eliminated", "blocked", "clauses_before", "clauses_after",
  * "vars_before", "vars_after", "clauses_of_h"; -1 for an unknown name.

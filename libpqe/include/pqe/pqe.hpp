@@ -179,6 +179,9 @@ struct Result {
   // else all found so far.
   std::vector<Clause> clauses;
   std::vector<std::string> failures;  // "strategy <name> failed: <why>"
+  // What went wrong at no cost to H, such as a temporary directory that
+  // could not be removed: the library prints nothing, the caller may.
+  std::vector<std::string> warnings;
   Stats stats;
 };
 

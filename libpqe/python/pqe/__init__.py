@@ -108,6 +108,7 @@ class Result:
     stats: Stats
     reason: str = ""  # not finished: why
     failures: List[str] = field(default_factory=list)  # "strategy <name> failed: <why>"
+    warnings: List[str] = field(default_factory=list)  # what went wrong at no cost to H
 
 
 @dataclass
@@ -179,6 +180,8 @@ def _load():
         "pqe_winner": ([handle], text),
         "pqe_num_failures": ([handle], ctypes.c_int),
         "pqe_failure": ([handle, ctypes.c_int], text),
+        "pqe_num_warnings": ([handle], ctypes.c_int),
+        "pqe_warning": ([handle, ctypes.c_int], text),
         "pqe_figure": ([handle, text], ctypes.c_longlong),
         "pqe_figure_name": ([ctypes.c_int], text),
         "pqe_write_result": ([handle, text], ctypes.c_int),
@@ -541,7 +544,9 @@ class Solver:
                       cpu_seconds=_lib.pqe_cpu_seconds(s), simplification=figures)
         clauses = [_read_clause(_lib.pqe_clause(s, i)) for i in range(_lib.pqe_num_clauses(s))]
         failures = [_lib.pqe_failure(s, i).decode(errors="replace") for i in range(_lib.pqe_num_failures(s))]
-        return Result(status=_STATUS[code], clauses=clauses, stats=stats, reason=self._error(), failures=failures)
+        warnings = [_lib.pqe_warning(s, i).decode(errors="replace") for i in range(_lib.pqe_num_warnings(s))]
+        return Result(status=_STATUS[code], clauses=clauses, stats=stats, reason=self._error(), failures=failures,
+                      warnings=warnings)
 
 
 def _strategies_text(strategies):
