@@ -37,6 +37,16 @@ constexpr size_t kLeakCheckTracers = 1;
 constexpr size_t kLeakCheckTracers = 0;
 #endif
 
+// The fewest descriptors a run is given: the three standard ones and the
+// temporary result, and one spare. The sanitizer build's runtime needs a
+// few of its own (it probes memory through a pipe, and takes a failed
+// probe for a bad pointer).
+#if defined(__SANITIZE_ADDRESS__)
+#define FEWEST_DESCRIPTORS "10"
+#else
+#define FEWEST_DESCRIPTORS "5"
+#endif
+
 size_t count_of(const std::string &text, const std::string &part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -463,10 +473,9 @@ TEST_F(Race, TimeLimitEndsEveryStepOfALargeProblem) {
 // deeper than a path can name.
 TEST_F(Race, CleanUpNeedsNoSpareDescriptorAndAFailedOneIsReported) {
   copy_problem(solve_test::bench_instance("equiv/add2"));
-  // Descriptors 0 to 2 and the temporary result: one left at the end.
-  const Outcome few =
-      run({"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n 5 && exec " PQE_SOLVE_BIN " f"},
-          "/bin/sh");
+  const Outcome few = run({"-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ulimit -n " FEWEST_DESCRIPTORS
+                                  " && exec " PQE_SOLVE_BIN " f"},
+                           "/bin/sh");
   EXPECT_EQ(few.status, 0) << few.out << few.err;
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
   const std::string deep = "d0123456789012345678901234567890123456789";
